@@ -1,0 +1,12 @@
+// The registry.
+#pragma once
+
+#include <winbase.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+}
+#endif
