@@ -210,6 +210,68 @@ TEST_F(Registry, EnumValueNameAndDataBuffers) {
   RegCloseKey(key);
 }
 
+TEST_F(Registry, GetValueFiltersTypesAndEndsStrings) {
+  setenv("QV_REG_TEST_DIR", "C:\\Data", 1);
+  HKEY key = create(HKEY_LOCAL_MACHINE, u"Software\\Get");
+  struct Stored {
+    const char16_t* name;
+    DWORD type;
+    Bytes data;
+  } stored[] = {
+      {u"Text", REG_SZ, textBytes(u"abc", false)},
+      {u"Multi", REG_MULTI_SZ, textBytes(u"a", true)},
+      {u"Dword", REG_DWORD, {1, 0, 0, 0}},
+      {u"DwordShort", REG_DWORD, {1, 0}},
+      {u"Binary4", REG_BINARY, {1, 2, 3, 4}},
+      {u"Binary3", REG_BINARY, {1, 2, 3}},
+      {u"Expand", REG_EXPAND_SZ, textBytes(u"%QV_REG_TEST_DIR%\\x %UNSET_QV_NAME%", true)},
+  };
+  for (const Stored& v : stored)
+    ASSERT_EQ(RegSetValueExW(key, v.name, 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())), ERROR_SUCCESS);
+  struct Case {
+    const char16_t* name;
+    DWORD flags;
+    LONG result;
+    DWORD type;
+    Bytes data;
+  } cases[] = {
+      {u"Text", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, textBytes(u"abc", true)},  // a terminator is added
+      {u"Text", RRF_RT_REG_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
+      {u"Multi", RRF_RT_REG_MULTI_SZ, ERROR_SUCCESS, REG_MULTI_SZ, textBytes(std::u16string(u"a\0", 2), true)},
+      {u"Dword", RRF_RT_DWORD, ERROR_SUCCESS, REG_DWORD, {1, 0, 0, 0}},
+      {u"DwordShort", RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH, 0, {}},
+      {u"Binary4", RRF_RT_DWORD, ERROR_SUCCESS, REG_BINARY, {1, 2, 3, 4}},
+      {u"Binary3", RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH, 0, {}},
+      {u"Binary3", RRF_RT_REG_BINARY, ERROR_SUCCESS, REG_BINARY, {1, 2, 3}},
+      {u"Expand", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, textBytes(u"C:\\Data\\x %UNSET_QV_NAME%", true)},
+      {u"Expand", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ, stored[6].data},
+      {u"Expand", RRF_RT_REG_EXPAND_SZ, ERROR_INVALID_PARAMETER, 0, {}},
+      {u"Missing", RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, {}},
+      {u"Text", 0, ERROR_INVALID_PARAMETER, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qvtest::narrow(c.name) + " " + std::to_string(c.flags));
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\Get", c.name, c.flags, &type, nullptr, &size), c.result);
+    if (c.result != ERROR_SUCCESS) continue;
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.data.size());
+    Bytes buffer(size);
+    DWORD shortSize = size - 1;
+    EXPECT_EQ(RegGetValueW(key, nullptr, c.name, c.flags, nullptr, buffer.data(), &shortSize), ERROR_MORE_DATA);
+    EXPECT_EQ(shortSize, size);
+    EXPECT_EQ(RegGetValueW(key, nullptr, c.name, c.flags, nullptr, buffer.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(buffer, c.data);
+  }
+  Bytes zeroed(4, 0xEE);
+  DWORD size = 4;
+  EXPECT_EQ(RegGetValueW(key, nullptr, u"Missing", RRF_RT_ANY | RRF_ZEROONFAILURE, nullptr, zeroed.data(), &size),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(zeroed, Bytes(4, 0));
+  RegCloseKey(key);
+  unsetenv("QV_REG_TEST_DIR");
+}
+
 TEST_F(Registry, KeysAreCreatedWithTheirParentsAndOpenedByAnyCase) {
   HKEY key = nullptr;
   DWORD disposition = 0;
