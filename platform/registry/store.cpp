@@ -53,17 +53,20 @@ View& view() {
 DWORD tearBytes = 0;
 bool tearArmed = false;
 
-uint32_t crc32(const uint8_t* p, size_t n) {
-  static uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
+struct CrcTable {
+  uint32_t entries[256];
+  CrcTable() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      entries[i] = c;
     }
-    ready = true;
   }
+};
+
+uint32_t crc32(const uint8_t* p, size_t n) {
+  static const CrcTable crcTable;
+  const uint32_t* table = crcTable.entries;
   uint32_t c = 0xFFFFFFFFu;
   for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
