@@ -509,6 +509,8 @@ LONG Transaction::commit(const std::vector<Record>& records) {
   if (!write_ || status_ != ERROR_SUCCESS) return ERROR_REGISTRY_IO_FAILED;
   if (records.empty()) return ERROR_SUCCESS;
   if (!v.fileExists || v.headerBad) {
+    // A file that is not a store is kept aside for a look, not overwritten.
+    if (v.headerBad) rename(storePath(v.root).c_str(), (registryFolder(v.root) + "/registry.unreadable").c_str());
     LONG error = writeSnapshot(v);
     if (error != ERROR_SUCCESS) return error;
   }

@@ -573,6 +573,29 @@ TEST_F(Registry, AStaleTemporaryFileBesideTheStoreIsIgnored) {
   RegCloseKey(key);
 }
 
+TEST_F(Registry, AnUnreadableStoreIsSetAsideNotOverwritten) {
+  ASSERT_EQ(mkdir((machine() + "/registry").c_str(), 0755), 0);
+  FILE* junk = fopen(storeFile().c_str(), "wb");
+  fputs("not a registry store", junk);
+  fclose(junk);
+  HKEY key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  key = create(HKEY_LOCAL_MACHINE, u"Software\\Fresh");
+  setDword(key, u"V", 1);
+  EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
+  QvRegistryForgetView();
+  DWORD value = 0;
+  EXPECT_EQ(getDword(key, u"V", value), ERROR_SUCCESS);
+  FILE* aside = fopen((machine() + "/registry/registry.unreadable").c_str(), "rb");
+  ASSERT_NE(aside, nullptr);
+  char text[32] = {};
+  EXPECT_NE(fgets(text, sizeof text, aside), nullptr);
+  fclose(aside);
+  EXPECT_STREQ(text, "not a registry store");
+  RegCloseKey(key);
+}
+
 #ifdef STARTF_USESHOWWINDOW  // process functions present
 
 class RegistryProcesses : public Registry {
