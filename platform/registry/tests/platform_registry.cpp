@@ -596,8 +596,6 @@ TEST_F(Registry, AnUnreadableStoreIsSetAsideNotOverwritten) {
   RegCloseKey(key);
 }
 
-#ifdef STARTF_USESHOWWINDOW  // process functions present
-
 class RegistryProcesses : public Registry {
  protected:
   void SetUp() override {
@@ -686,7 +684,5 @@ TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessAnswersKeyDeleted) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QvRegTest\\Doomed", 0, KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
 }
-
-#endif
 
 }  // namespace
