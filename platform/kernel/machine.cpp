@@ -1,4 +1,5 @@
 // Mapping Windows paths into the machine folder.
+#define _FILE_OFFSET_BITS 64  // stat works for any inode number
 #include "kernel/machine.h"
 
 #include <dirent.h>
@@ -15,14 +16,16 @@ namespace {
 
 std::mutex g_cwdLock;
 std::u16string g_cwd = u"C:\\";
+std::string g_cwdMachine;  // the machine g_cwd belongs to
 
 bool isSlash(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool validName(std::u16string_view name) {
+  if (name == u"." || name == u"..") return false;
   for (char16_t c : name) {
     if (c < 32) return false;
     switch (c) {
-      case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
+      case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*': case u'/': case u'\\':
         return false;
       default:
         break;
@@ -59,39 +62,39 @@ std::string findNoCase(const std::string& folder, const std::string& name) {
   return found;
 }
 
-}  // namespace
-
-std::string machineRoot() {
-  const char* env = getenv("QV_MACHINE");
-  if (!env || !*env) return {};
-  std::string root = env;
-  if (root[0] != '/') {
-    char* real = realpath(env, nullptr);
-    if (real) {
-      root = real;
-      free(real);
-    }
-  }
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+std::string resolvedPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  free(real);
+  return out;
 }
 
-bool fullWindowsPath(std::u16string_view path, std::u16string& full, DWORD* error) {
+bool within(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// fullWindowsPath, also telling whether the path had the "\\?\" prefix (no length limit).
+bool parseWindowsPath(std::u16string_view path, std::u16string& full, DWORD* error, bool* extended) {
   auto refuse = [&](DWORD code) {
     if (error) *error = code;
     return false;
   };
+  *extended = false;
   if (path.empty()) return refuse(ERROR_PATH_NOT_FOUND);
-  // "\\?\C:\..." is a plain path with the length limit lifted.
-  if (path.size() >= 4 && isSlash(path[0]) && isSlash(path[1]) && path[2] == u'?' && isSlash(path[3]))
+  if (path.size() >= 4 && isSlash(path[0]) && isSlash(path[1]) && path[2] == u'?' && isSlash(path[3])) {
     path.remove_prefix(4);
-  if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) return refuse(ERROR_PATH_NOT_FOUND);  // UNC, devices
+    *extended = true;
+    // Only "\\?\C:\..." stays in the machine; "\\?\UNC\..." and volume names do not.
+    if (path.size() < 2 || path[1] != u':') return refuse(ERROR_PATH_NOT_FOUND);
+  }
+  if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) return refuse(ERROR_PATH_NOT_FOUND);  // UNC, \\.\ devices
 
   std::u16string base;
   std::u16string_view rest;
   if (path.size() >= 2 && path[1] == u':') {
-    char16_t drive = foldCase(path[0]);
-    if (drive != u'C') return refuse(ERROR_PATH_NOT_FOUND);
+    if (foldCase(path[0]) != u'C') return refuse(ERROR_PATH_NOT_FOUND);
     rest = path.substr(2);
     if (rest.empty() || !isSlash(rest[0])) base = currentDirectory();  // "C:name" is relative
   } else if (isSlash(path[0])) {
@@ -100,11 +103,13 @@ bool fullWindowsPath(std::u16string_view path, std::u16string& full, DWORD* erro
     base = currentDirectory();
     rest = path;
   }
+  bool trailing = isSlash(path.back());
 
   std::vector<std::u16string> parts;
-  for (auto part : splitComponents(std::u16string_view(base).substr(base.empty() ? 0 : 2)))
-    parts.emplace_back(part);
-  for (auto part : splitComponents(rest)) {
+  for (auto part : splitComponents(std::u16string_view(base).substr(base.empty() ? 0 : 2))) parts.emplace_back(part);
+  auto names = splitComponents(rest);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::u16string_view part = names[i];
     if (part == u".") continue;
     if (part == u"..") {
       if (parts.empty()) return refuse(ERROR_ACCESS_DENIED);
@@ -112,7 +117,11 @@ bool fullWindowsPath(std::u16string_view path, std::u16string& full, DWORD* erro
       continue;
     }
     std::u16string name(part);
-    while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    if (i + 1 == names.size() && !trailing) {
+      while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    } else if (name.size() >= 2 && name.back() == u'.' && name[name.size() - 2] != u'.') {
+      name.pop_back();
+    }
     if (name.empty()) continue;
     if (!validName(name)) return refuse(ERROR_INVALID_NAME);
     parts.push_back(std::move(name));
@@ -126,35 +135,80 @@ bool fullWindowsPath(std::u16string_view path, std::u16string& full, DWORD* erro
   return true;
 }
 
-bool mapPath(std::u16string_view path, std::string& host, DWORD* error) {
-  std::string root = machineRoot();
-  if (root.empty()) {
-    if (error) *error = ERROR_PATH_NOT_FOUND;
-    return false;
+}  // namespace
+
+std::string machineRoot() {
+  const char* env = getenv("QV_MACHINE");
+  if (!env || !*env) return {};
+  std::string root = env;
+  if (root[0] != '/') {
+    std::string real = resolvedPath(root);
+    if (!real.empty()) root = real;
   }
-  std::u16string full;
-  if (!fullWindowsPath(path, full, error)) return false;
-  host = root;
-  std::string name = findNoCase(host, "c");
-  host += '/';
-  host += name.empty() ? "c" : name;
-  bool existing = !name.empty();
-  for (auto part : splitComponents(std::u16string_view(full).substr(2))) {
-    std::string component = toUtf8(part);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+bool fullWindowsPath(std::u16string_view path, std::u16string& full, DWORD* error) {
+  bool extended;
+  return parseWindowsPath(path, full, error, &extended);
+}
+
+bool mapPath(std::u16string_view path, MappedPath& mapped, DWORD* error) {
+  auto refuse = [&](DWORD code) {
+    if (error) *error = code;
+    return false;
+  };
+  std::string root = machineRoot();
+  if (root.empty()) return refuse(ERROR_PATH_NOT_FOUND);
+  bool extended;
+  if (!parseWindowsPath(path, mapped.full, error, &extended)) return false;
+  if (!extended && mapped.full.size() >= MAX_PATH) return refuse(ERROR_PATH_NOT_FOUND);
+  std::string realRoot = resolvedPath(root);
+  if (realRoot.empty()) return refuse(ERROR_PATH_NOT_FOUND);
+  mapped.trailingSlash = isSlash(path.back());
+
+  // The drive folder, then each name; existing names are looked up ignoring case. A link is
+  // followed only when it resolves inside the machine, before anything is read through it.
+  std::vector<std::string> components{"c"};
+  for (auto part : splitComponents(std::u16string_view(mapped.full).substr(2))) components.push_back(toUtf8(part));
+  mapped.host = root;
+  bool existing = true;        // every component so far exists
+  bool folderIsDir = true;     // the folder the next component lives in exists as a folder
+  mapped.folderExists = true;
+  mapped.exists = false;
+  for (size_t i = 0; i < components.size(); ++i) {
+    std::string component = components[i];
+    mapped.folderExists = existing && folderIsDir;
+    struct stat st;
     if (existing) {
-      struct stat st;
-      std::string exact = host + '/' + component;
-      if (lstat(exact.c_str(), &st) != 0) {
-        std::string match = findNoCase(host, component);
-        if (match.empty())
+      if (lstat((mapped.host + '/' + component).c_str(), &st) != 0) {
+        std::string match = folderIsDir ? findNoCase(mapped.host, component) : std::string();
+        if (match.empty() || lstat((mapped.host + '/' + match).c_str(), &st) != 0)
           existing = false;
         else
           component = match;
       }
     }
-    host += '/';
-    host += component;
+    mapped.host += '/';
+    mapped.host += component;
+    if (!existing) continue;
+    if (S_ISLNK(st.st_mode)) {
+      std::string real = resolvedPath(mapped.host);
+      if (real.empty() || !within(real, realRoot)) return refuse(ERROR_ACCESS_DENIED);
+      if (stat(real.c_str(), &st) != 0) return refuse(ERROR_ACCESS_DENIED);
+    }
+    folderIsDir = S_ISDIR(st.st_mode);
   }
+  mapped.exists = existing;
+  if (components.size() == 1) mapped.folderExists = true;
+  return true;
+}
+
+bool mapPath(std::u16string_view path, std::string& host, DWORD* error) {
+  MappedPath mapped;
+  if (!mapPath(path, mapped, error)) return false;
+  host = std::move(mapped.host);
   return true;
 }
 
@@ -168,9 +222,13 @@ bool mapPath(const WCHAR* path, std::string& host, DWORD* error) {
 
 bool hostToWindows(std::string_view host, std::u16string& windows) {
   std::string root = machineRoot();
-  if (root.empty() || host.size() < root.size() + 2 || host.compare(0, root.size(), root) != 0 ||
-      host[root.size()] != '/')
-    return false;
+  if (root.empty()) return false;
+  if (!within(std::string(host), root)) {
+    std::string real = resolvedPath(root);
+    if (real.empty() || !within(std::string(host), real)) return false;
+    root = real;
+  }
+  if (host.size() < root.size() + 2) return false;
   std::string_view rest = host.substr(root.size() + 1);
   size_t slash = rest.find('/');
   std::string_view drive = rest.substr(0, slash);
@@ -191,12 +249,19 @@ bool hostToWindows(std::string_view host, std::u16string& windows) {
 }
 
 std::u16string currentDirectory() {
+  std::string root = machineRoot();
   std::lock_guard<std::mutex> guard(g_cwdLock);
+  if (root != g_cwdMachine) {
+    g_cwdMachine = root;
+    g_cwd = u"C:\\";
+  }
   return g_cwd;
 }
 
 void setCurrentDirectory(std::u16string_view full) {
+  std::string root = machineRoot();
   std::lock_guard<std::mutex> guard(g_cwdLock);
+  g_cwdMachine = root;
   g_cwd = full;
 }
 
