@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -51,10 +50,8 @@ std::vector<Module*>& modules() {
   return *list;
 }
 
-void debugMessage(const std::string& text) {
-  const char* debug = getenv("QV_DEBUG");
-  if (debug && *debug) fprintf(stderr, "qv loader: %s\n", text.c_str());
-}
+// Why a load failed, for whoever watches debug output (standard error under QV_DEBUG).
+void debugMessage(const std::string& text) { OutputDebugStringW(fromUtf8("loader: " + text + "\n").c_str()); }
 
 std::string folderOf(const std::string& host) {
   size_t slash = host.rfind('/');
