@@ -36,6 +36,7 @@ struct Page {
   LeadRange leads[2];
   WCHAR unicodeDefault;  // what an undecodable byte sequence becomes
   std::once_flag built;
+  bool available = true;  // false when the host cannot convert it (no iconv module)
   std::vector<WCHAR> toWide;
   std::vector<WORD> fromWide;
 
@@ -47,21 +48,21 @@ struct Page {
 };
 
 Page g_pages[] = {
-    {1252, Kind::SingleByte, nullptr, {}, u'?', {}, {}, {}},
-    {437, Kind::SingleByte, "IBM437", {}, u'?', {}, {}, {}},
-    {850, Kind::SingleByte, "IBM850", {}, u'?', {}, {}, {}},
-    {866, Kind::SingleByte, "IBM866", {}, u'?', {}, {}, {}},
-    {1250, Kind::SingleByte, "CP1250", {}, u'?', {}, {}, {}},
-    {1251, Kind::SingleByte, "CP1251", {}, u'?', {}, {}, {}},
-    {1253, Kind::SingleByte, "CP1253", {}, u'?', {}, {}, {}},
-    {1254, Kind::SingleByte, "CP1254", {}, u'?', {}, {}, {}},
-    {1257, Kind::SingleByte, "CP1257", {}, u'?', {}, {}, {}},
-    {28591, Kind::SingleByte, "ISO-8859-1", {}, u'?', {}, {}, {}},
-    {932, Kind::DoubleByte, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, 0x30FB, {}, {}, {}},
-    {936, Kind::DoubleByte, "GBK", {{0x81, 0xFE}, {0, 0}}, 0x30FB, {}, {}, {}},
-    {949, Kind::DoubleByte, "UHC", {{0x81, 0xFE}, {0, 0}}, u'?', {}, {}, {}},
-    {950, Kind::DoubleByte, "BIG5", {{0x81, 0xFE}, {0, 0}}, u'?', {}, {}, {}},
-    {CP_UTF8, Kind::Utf8, nullptr, {}, 0xFFFD, {}, {}, {}},
+    {1252, Kind::SingleByte, nullptr, {}, u'?', {}, true, {}, {}},
+    {437, Kind::SingleByte, "IBM437", {}, u'?', {}, true, {}, {}},
+    {850, Kind::SingleByte, "IBM850", {}, u'?', {}, true, {}, {}},
+    {866, Kind::SingleByte, "IBM866", {}, u'?', {}, true, {}, {}},
+    {1250, Kind::SingleByte, "CP1250", {}, u'?', {}, true, {}, {}},
+    {1251, Kind::SingleByte, "CP1251", {}, u'?', {}, true, {}, {}},
+    {1253, Kind::SingleByte, "CP1253", {}, u'?', {}, true, {}, {}},
+    {1254, Kind::SingleByte, "CP1254", {}, u'?', {}, true, {}, {}},
+    {1257, Kind::SingleByte, "CP1257", {}, u'?', {}, true, {}, {}},
+    {28591, Kind::SingleByte, "ISO-8859-1", {}, u'?', {}, true, {}, {}},
+    {932, Kind::DoubleByte, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, 0x30FB, {}, true, {}, {}},
+    {936, Kind::DoubleByte, "GBK", {{0x81, 0xFE}, {0, 0}}, 0x30FB, {}, true, {}, {}},
+    {949, Kind::DoubleByte, "UHC", {{0x81, 0xFE}, {0, 0}}, u'?', {}, true, {}, {}},
+    {950, Kind::DoubleByte, "BIG5", {{0x81, 0xFE}, {0, 0}}, u'?', {}, true, {}, {}},
+    {CP_UTF8, Kind::Utf8, nullptr, {}, 0xFFFD, {}, true, {}, {}},
 };
 
 // Windows-1252 bytes 0x80-0x9F; the five bytes without a character stand for the C1 controls.
@@ -139,6 +140,7 @@ void buildTables(Page& page) {
   } else {
     iconv_t decoder = iconv_open("UCS-4LE", page.iconvName);
     iconv_t encoder = iconv_open(page.iconvName, "UCS-4LE");
+    page.available = decoder != reinterpret_cast<iconv_t>(-1) && encoder != reinterpret_cast<iconv_t>(-1);
     if (decoder != reinterpret_cast<iconv_t>(-1)) {
       for (unsigned b = 0; b < 0x100; ++b) {
         BYTE byte = static_cast<BYTE>(b);
@@ -177,10 +179,12 @@ void buildTables(Page& page) {
   }
 }
 
+// The page with its tables built, or nullptr for a page this system does not have.
 Page* tablesFor(UINT codePage) {
   Page* page = findPage(resolve(codePage));
-  if (page) std::call_once(page->built, buildTables, *page);
-  return page;
+  if (!page) return nullptr;
+  std::call_once(page->built, buildTables, *page);
+  return page->available ? page : nullptr;
 }
 
 // UTF-8 decoding with the maximal-subpart rule: each invalid piece becomes one U+FFFD.
@@ -400,12 +404,12 @@ UINT WINAPI GetOEMCP(void) {
 
 BOOL WINAPI IsValidCodePage(UINT CodePage) {
   return CodePage != CP_ACP && CodePage != CP_OEMCP && CodePage != CP_MACCP && CodePage != CP_THREAD_ACP &&
-         findPage(CodePage) != nullptr;
+         tablesFor(CodePage) != nullptr;
 }
 
 BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
   if (!lpCPInfo) return qv::fail(ERROR_INVALID_PARAMETER);
-  const Page* page = findPage(resolve(CodePage));
+  const Page* page = tablesFor(CodePage);
   if (!page) return qv::fail(ERROR_INVALID_PARAMETER);
   *lpCPInfo = {};
   lpCPInfo->MaxCharSize = page->kind == Kind::Utf8 ? 4 : page->kind == Kind::DoubleByte ? 2 : 1;
@@ -420,7 +424,7 @@ BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
 }
 
 BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
-  const Page* page = findPage(resolve(CodePage));
+  const Page* page = tablesFor(CodePage);
   if (!page) return qv::fail(ERROR_INVALID_PARAMETER);
   return page->kind == Kind::DoubleByte && page->isLead(TestChar);
 }

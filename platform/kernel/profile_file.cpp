@@ -164,7 +164,9 @@ bool IniFile::write(const std::string& host) {
   // Write beside the file, make it durable, then put it in place in one step.
   std::string temp = host + ".qvtmp." + std::to_string(getpid()) + "." + std::to_string(g_tempCounter++);
   struct stat existing;
-  mode_t mode = stat(host.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
+  bool exists = stat(host.c_str(), &existing) == 0;
+  if (exists && !(existing.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);  // a read-only file stays as it is
+  mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return fail(errorFromErrno(errno));
   bool ok = writeAll(fd, bytes) && fsync(fd) == 0;

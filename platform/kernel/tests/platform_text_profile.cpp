@@ -1,5 +1,6 @@
 // Initialization files through the profile functions, following the Windows rules.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <qvtesting/machine_fixture.h>
 #include <windows.h>
@@ -240,6 +241,15 @@ TEST_F(Profile, RefusesTextThatWouldChangeTheFileStructure) {
   }
   EXPECT_FALSE(exists("C:\\WINDOWS\\qvtest.ini"));
   EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni));  // a cache flush answers FALSE
+}
+
+TEST_F(Profile, ReadOnlyFilesAreNotRewritten) {
+  writeFile("C:\\WINDOWS\\qvtest.ini", "[S]\r\nK=old\r\n");
+  chmod(hostPath("C:\\WINDOWS\\qvtest.ini").c_str(), 0444);
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"new", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(get(u"S", u"K", u"", 8), u"old");
 }
 
 TEST_F(Profile, WritesLeaveNoTemporaryFilesAndLoseNoUpdates) {
