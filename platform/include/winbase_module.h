@@ -48,7 +48,14 @@ BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phM
 // function maps, so it cannot be mistaken for a file in the machine. A buffer too short gets as
 // much as fits and a terminating NUL; the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+// Entry points see no DLL_THREAD_ATTACH/DETACH calls, so this has nothing to do.
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
+
+// The ANSI forms convert through the ANSI code page.
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
+HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/codepages.h"
 #include "kernel/handles.h"
 #include "kernel/machine.h"
 #include "kernel/unicode.h"
@@ -393,6 +394,18 @@ __attribute__((noinline)) HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, H
   return qv::loadModule(lpLibFileName, hFile, dwFlags, __builtin_return_address(0));
 }
 
+__attribute__((noinline)) HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+  if (!lpLibFileName) return qv::fail(ERROR_INVALID_PARAMETER, static_cast<HMODULE>(nullptr));
+  std::u16string name = qv::multiByteToWide(CP_ACP, lpLibFileName);
+  return qv::loadModule(name.c_str(), nullptr, 0, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+  if (!lpLibFileName) return qv::fail(ERROR_INVALID_PARAMETER, static_cast<HMODULE>(nullptr));
+  std::u16string name = qv::multiByteToWide(CP_ACP, lpLibFileName);
+  return qv::loadModule(name.c_str(), hFile, dwFlags, __builtin_return_address(0));
+}
+
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   std::lock_guard<std::recursive_mutex> guard(qv::loaderLock());
   qv::Module* m = hLibModule ? qv::findModule(hLibModule) : nullptr;
@@ -440,6 +453,11 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   return reinterpret_cast<HMODULE>(m);
 }
 
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+  if (!lpModuleName) return GetModuleHandleW(nullptr);
+  return GetModuleHandleW(qv::multiByteToWide(CP_ACP, lpModuleName).c_str());
+}
+
 BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule) {
   if (!phModule) return qv::fail(ERROR_INVALID_PARAMETER);
   *phModule = nullptr;
@@ -475,6 +493,23 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
   return qv::fail(ERROR_INSUFFICIENT_BUFFER, nSize);
 }
 
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+  std::u16string path;
+  if (!qv::moduleWindowsPath(hModule, path)) return qv::fail(ERROR_MOD_NOT_FOUND, DWORD(0));
+  if (nSize && !lpFilename) return qv::fail(ERROR_INVALID_PARAMETER, DWORD(0));
+  if (nSize == 0) return qv::fail(ERROR_INSUFFICIENT_BUFFER, DWORD(0));
+  std::string text = qv::wideToMultiByte(CP_ACP, path);
+  if (text.size() < nSize) {
+    text.copy(lpFilename, text.size());
+    lpFilename[text.size()] = 0;
+    return static_cast<DWORD>(text.size());
+  }
+  text.copy(lpFilename, nSize - 1);
+  lpFilename[nSize - 1] = 0;
+  return qv::fail(ERROR_INSUFFICIENT_BUFFER, nSize);
+}
+
+// Threads get no DLL_THREAD_ATTACH/DETACH calls here, so there is nothing to turn off.
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE) { return TRUE; }
 
 }  // extern "C"

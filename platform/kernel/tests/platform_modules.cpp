@@ -207,6 +207,10 @@ TEST_F(ModuleTest, ModuleHandlesAreFoundByNamePathAndAddress) {
                                u"C:/Program Files/Qv Test/TESTMOD.DLL"})
     EXPECT_EQ(GetModuleHandleW(name), module) << narrow(name);
   EXPECT_EQ(GetModuleHandleW(u"C:\\WINDOWS\\system32\\TESTMOD.DLL"), nullptr);
+  EXPECT_EQ(GetModuleHandleA("testmod.dll"), module);
+  HMODULE ansi = LoadLibraryA("C:\\Program Files\\Qv Test\\TESTMOD.DLL");
+  EXPECT_EQ(ansi, module);
+  EXPECT_TRUE(FreeLibrary(ansi));
 
   HMODULE fromAddress = nullptr;
   auto plain = GetProcAddress(module, "TestPlain");
@@ -226,6 +230,9 @@ TEST_F(ModuleTest, ModuleFileNameIsTheWindowsPathAndTruncatesWithATerminator) {
   ASSERT_NE(module, nullptr);
   std::u16string path = kTestMod;  // the file's own spelling, not the caller's
   EXPECT_EQ(fileName(module), path);
+  char ansi[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameA(module, ansi, MAX_PATH), DWORD(path.size()));
+  EXPECT_EQ(std::string(ansi), narrow(path));
 
   struct Case {
     DWORD size;
