@@ -182,7 +182,7 @@ std::map<std::u16string, std::weak_ptr<qv::KernelObject>>& names() {
 
 template <class T, class Make>
 HANDLE createNamed(LPCWSTR name, Make make) {
-  if (!name) {
+  if (!name || !*name) {  // an empty name makes an unnamed object
     HANDLE h = qv::insertHandle(make());
     SetLastError(NO_ERROR);
     return h;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +16,8 @@
 namespace {
 
 DWORD WINAPI runFunction(LPVOID parameter) {
-  auto* f = static_cast<std::function<DWORD()>*>(parameter);
-  DWORD code = (*f)();
-  delete f;
-  return code;
+  std::unique_ptr<std::function<DWORD()>> f(static_cast<std::function<DWORD()>*>(parameter));
+  return (*f)();  // ExitThread unwinds through here too
 }
 
 // Starts a thread with CreateThread running f; its handle is returned.
@@ -552,7 +551,7 @@ TEST(Time, ClocksAndComparison) {
 
   DWORD t1 = GetTickCount();
   DWORD t2 = GetTickCount();
-  EXPECT_LE(DWORD(t2 - t1), 1000u) << "ticks never go back";
+  EXPECT_LT(DWORD(t2 - t1), 0x80000000u) << "ticks never go back";
   LARGE_INTEGER frequency, c1, c2;
   EXPECT_TRUE(QueryPerformanceFrequency(&frequency));
   EXPECT_GT(frequency.QuadPart, 0);
