@@ -15,6 +15,7 @@
 namespace {
 
 using qv::IniFile;
+using NameList = std::vector<std::u16string>;
 
 constexpr char16_t kWinIni[] = u"win.ini";
 
@@ -131,10 +132,9 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
   IniFile file;
   std::string host;
   bool readable = load(lpFileName, file, host);
-  if (!lpAppName) return copyList(readable ? file.sectionNames() : std::vector<std::u16string>(), lpReturnedString, nSize);
+  if (!lpAppName) return copyList(readable ? file.sectionNames() : NameList(), lpReturnedString, nSize);
   if (!lpKeyName)
-    return copyList(readable ? file.keyNames(qv::wideView(lpAppName)) : std::vector<std::u16string>(),
-                    lpReturnedString, nSize);
+    return copyList(readable ? file.keyNames(qv::wideView(lpAppName)) : NameList(), lpReturnedString, nSize);
   std::u16string value;
   if (readable && file.value(qv::wideView(lpAppName), qv::wideView(lpKeyName), value))
     return copyString(value, lpReturnedString, nSize);

@@ -33,7 +33,8 @@ Line parseLine(std::u16string_view raw) {
   } else if (text[0] == u'[') {
     size_t close = text.find(u']');
     line.kind = LineKind::Section;
-    line.name = trim(std::u16string_view(text).substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1));
+    size_t length = close == std::u16string::npos ? std::u16string::npos : close - 1;
+    line.name = trim(std::u16string_view(text).substr(1, length));
   } else {
     size_t equals = text.find(u'=');
     line.kind = LineKind::Entry;

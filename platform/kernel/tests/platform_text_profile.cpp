@@ -158,7 +158,8 @@ TEST_F(Profile, IntegersParseALeadingNumber) {
     UINT expected;
   } cases[] = {{u"A", 42}, {u"B", 31}, {u"C", 12}, {u"D", 0}, {u"E", static_cast<UINT>(-5)},
                {u"F", 7},  {u"G", 0},  {u"Missing", 99}};
-  for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 99, kIni), c.expected) << qvtest::narrow(c.key);
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 99, kIni), c.expected) << qvtest::narrow(c.key);
 }
 
 TEST_F(Profile, SectionsReadAndReplacedWhole) {
