@@ -100,7 +100,6 @@ INT CfgEvalExpression(const DriverInstance* pInstance, ConstraintExpression pExp
     }
     if (isCoreOnly(word)) return 0;
 
-    INT b, a;
     switch (word) {
       case EXPR_END:
         return CfgExprPop(&stack);
@@ -125,34 +124,42 @@ INT CfgEvalExpression(const DriverInstance* pInstance, ConstraintExpression pExp
       case EXPR_PLATFORM:
         CfgExprPush(&stack, 1);
         continue;
-      case EXPR_NOT:
-        CfgExprPush(&stack, CfgExprPop(&stack) == 0);
-        continue;
       default:
-        break;
+        CfgExprApplyOperator(&stack, word);
+        continue;
     }
-
-    b = CfgExprPop(&stack);
-    a = CfgExprPop(&stack);
-    INT result = 0;
-    switch (word) {
-      case EXPR_EQ: result = a == b; break;
-      case EXPR_NE: result = a != b; break;
-      case EXPR_AND: result = a && b; break;
-      case EXPR_OR: result = a || b; break;
-      case EXPR_GT: result = a > b; break;
-      case EXPR_LT: result = a < b; break;
-      case EXPR_GE: result = a >= b; break;
-      case EXPR_LE: result = a <= b; break;
-      case EXPR_BITAND: result = a & b; break;
-      case EXPR_BITOR: result = a | b; break;
-      case EXPR_BITXOR: result = a ^ b; break;
-      case EXPR_ADD: result = wrap(static_cast<UINT>(a) + static_cast<UINT>(b)); break;
-      case EXPR_SUB: result = wrap(static_cast<UINT>(a) - static_cast<UINT>(b)); break;
-      case EXPR_MUL: result = wrap(static_cast<UINT>(a) * static_cast<UINT>(b)); break;
-      case EXPR_DIV: result = divide(a, b); break;
-      case EXPR_MOD: result = remainder(a, b); break;
-    }
-    CfgExprPush(&stack, result);
   }
+}
+
+BOOL CfgExprApplyOperator(ExprStack* pStack, EXPRWORD word) {
+  if (word == EXPR_NOT) {
+    CfgExprPush(pStack, CfgExprPop(pStack) == 0);
+    return TRUE;
+  }
+  INT result;
+  INT b = pStack->cValues > 0 ? pStack->aValues[pStack->cValues - 1] : 0;
+  INT a = pStack->cValues > 1 ? pStack->aValues[pStack->cValues - 2] : 0;
+  switch (word) {
+    case EXPR_EQ: result = a == b; break;
+    case EXPR_NE: result = a != b; break;
+    case EXPR_AND: result = a && b; break;
+    case EXPR_OR: result = a || b; break;
+    case EXPR_GT: result = a > b; break;
+    case EXPR_LT: result = a < b; break;
+    case EXPR_GE: result = a >= b; break;
+    case EXPR_LE: result = a <= b; break;
+    case EXPR_BITAND: result = a & b; break;
+    case EXPR_BITOR: result = a | b; break;
+    case EXPR_BITXOR: result = a ^ b; break;
+    case EXPR_ADD: result = wrap(static_cast<UINT>(a) + static_cast<UINT>(b)); break;
+    case EXPR_SUB: result = wrap(static_cast<UINT>(a) - static_cast<UINT>(b)); break;
+    case EXPR_MUL: result = wrap(static_cast<UINT>(a) * static_cast<UINT>(b)); break;
+    case EXPR_DIV: result = divide(a, b); break;
+    case EXPR_MOD: result = remainder(a, b); break;
+    default: return FALSE;
+  }
+  CfgExprPop(pStack);
+  CfgExprPop(pStack);
+  CfgExprPush(pStack, result);
+  return TRUE;
 }

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr WORD kDriverVersion = 0x13C;
+
 template <size_t N>
 constexpr void copyText(WCHAR (&target)[N], const char16_t* text) {
   for (size_t i = 0; i + 1 < N && text[i]; ++i) target[i] = text[i];
@@ -14,7 +16,7 @@ constexpr void copyText(WCHAR (&target)[N], const char16_t* text) {
 constexpr DriverDevmode makeTemplate() {
   DriverDevmode d{};
   d.dm.dmSpecVersion = DM_SPECVERSION;
-  d.dm.dmDriverVersion = 0x13C;
+  d.dm.dmDriverVersion = kDriverVersion;
   d.dm.dmSize = sizeof(DEVMODEW);
   d.dm.dmDriverExtra = DEVMODE_DOCUMENT_END - sizeof(DEVMODEW);
   d.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_DEFAULTSOURCE |
@@ -177,8 +179,12 @@ constexpr PaperRecord kPapers[] = {
 };
 
 constexpr BinRecord kBins[] = {
-    {DMBIN_AUTO, 7216, nullptr},          {DMBIN_UPPER, 7217, nullptr},   {DMBIN_MIDDLE, 7218, nullptr},
-    {DMBIN_LOWER, 7219, kBankTrayInstalled}, {257, 7220, kBankTrayInstalled}, {DMBIN_LARGECAPACITY, 7221, kLctInstalled},
+    {DMBIN_AUTO, 7216, nullptr},
+    {DMBIN_UPPER, 7217, nullptr},
+    {DMBIN_MIDDLE, 7218, nullptr},
+    {DMBIN_LOWER, 7219, kBankTrayInstalled},
+    {257, 7220, kBankTrayInstalled},
+    {DMBIN_LARGECAPACITY, 7221, kLctInstalled},
     {DMBIN_MANUAL, 7222, nullptr},
 };
 
@@ -237,7 +243,7 @@ constexpr ModuleListEntry kModuleList[MODENTRY_COUNT] = {
 constexpr ModelRecord makeRecord(const INT* pPrintSpeed) {
   ModelRecord r{};
   r.dwFormat = MODEL_RECORD_FORMAT;
-  r.dwDriverVersion = 0x13C;
+  r.dwDriverVersion = kDriverVersion;
   r.cbDocumentPart = DEVMODE_DOCUMENT_END;
   r.cbModelBlockOffset = DEVMODE_MODEL_BLOCK_OFFSET;
   r.cbDevmodeTotal = DEVMODE_TOTAL_SIZE;

@@ -321,3 +321,21 @@ TEST(OptionIterator, InactiveWithoutProvider) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Expressions, SharedOperatorCode) {
+  ExprStack stack{};
+  CfgExprPush(&stack, 9);
+  CfgExprPush(&stack, 4);
+  EXPECT_TRUE(CfgExprApplyOperator(&stack, EXPR_SUB));
+  EXPECT_EQ(stack.cValues, 1);
+  EXPECT_EQ(stack.aValues[0], 5);
+  EXPECT_TRUE(CfgExprApplyOperator(&stack, EXPR_NOT));
+  EXPECT_EQ(stack.aValues[0], 0);
+  for (EXPRWORD word : {EXPR_END, EXPR_STORE, EXPR_LITERAL, EXPR_ARG, EXPR_LOAD32, EXPR_PLATFORM, 5})
+    EXPECT_FALSE(CfgExprApplyOperator(&stack, word)) << word;
+  EXPECT_EQ(stack.cValues, 1);
+}
+
+}  // namespace

@@ -65,6 +65,9 @@ struct ExprStack {
 
 void CfgExprPush(ExprStack* pStack, INT value);
 INT CfgExprPop(ExprStack* pStack);
+// Applies a pure stack operator (comparisons, logic, bit and arithmetic operators) shared by every evaluator:
+// b is the top of the stack, a the value below it, both are replaced by the result. FALSE for other words.
+BOOL CfgExprApplyOperator(ExprStack* pStack, EXPRWORD word);
 
 // Evaluates an expression against a primary and an optional secondary settings record; NULL gives 1.
 INT CfgEvalExpression(const DriverInstance* pInstance, ConstraintExpression pExpression, DriverDevmode* pPrimary,
