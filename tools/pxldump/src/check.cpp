@@ -207,6 +207,10 @@ class Checker {
         report(a.offset, "repeated attribute " + label(a.id));
         continue;
       }
+      if (!attributeName(a.id)) {
+        report(a.offset, "unknown attribute " + std::to_string(a.id));
+        continue;
+      }
       bool allowed = false;
       for (uint16_t id : rule.allowed) allowed = allowed || id == a.id;
       if (!allowed) {

@@ -57,8 +57,9 @@ class Decoder {
       }
     }
     if (!error_.set) endOfXl();
-    // Commands that stand before the point where decoding ended are still listed.
-    size_t limit = error_.set ? error_.offset : SIZE_MAX;
+    // Commands that stand before the point where decoding ended are still listed; when the print
+    // stream ran out, every record read is.
+    size_t limit = error_.set && !error_.atEnd ? error_.offset : SIZE_MAX;
     while (next_ < commands_.size() && commands_[next_].item.offset < limit) {
       out_.items.push_back(std::move(commands_[next_++].item));
     }

@@ -457,7 +457,7 @@ std::vector<CheckCase> checkCases() {
   cases.push_back({"foreign", Stream().s16xy(1, 1).attr(A::Point).ub(1).attr(A::FillMode).op(Op::SetCursor),
                    {{9, "SetCursor: foreign attribute FillMode"}}});
   cases.push_back({"unknown attribute", Stream().ub(1).attr(250).op(Op::NewPath),
-                   {{2, "NewPath: foreign attribute attribute 250"}}});
+                   {{2, "NewPath: unknown attribute 250"}}});
   cases.push_back({"mistyped", Stream().ub(5).attr(A::Point).op(Op::SetCursor),
                    {{2, "SetCursor: attribute Point is ubyte"}}});
   cases.push_back({"brush with no source", Stream().op(Op::SetBrushSource),
