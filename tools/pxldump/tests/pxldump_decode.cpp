@@ -1,6 +1,7 @@
 // The dump decodes hand-built jobs, plain and framed, into the expected items and finds protocol faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
