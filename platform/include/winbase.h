@@ -52,3 +52,4 @@ typedef struct _SYSTEMTIME {
 #include <winbase_string.h>
 #include <winbase_profile.h>
 #include <winbase_sysinfo.h>
+#include <winbase_resource.h>
