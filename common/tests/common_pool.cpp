@@ -343,8 +343,8 @@ TEST_F(Pool, FailedCommitOfANewReservationReleasesIt) {
 // ---- Releasing ----
 
 TEST_F(Pool, RepeatedReleaseIsIgnored) {
-  enum Merge { kNone, kBackward, kForward };
-  for (Merge merge : {kNone, kBackward, kForward}) {
+  enum Merge { kNone, kBackward, kForward, kBackwardThenReused };
+  for (Merge merge : {kNone, kBackward, kForward, kBackwardThenReused}) {
     SCOPED_TRACE("merge " + std::to_string(merge));
     restart();
     void* a = PoolAlloc(100);
@@ -353,18 +353,27 @@ TEST_F(Pool, RepeatedReleaseIsIgnored) {
     ASSERT_TRUE(a && b && guard);
     fill(guard, 104, 1);
     const std::vector<void*> order = merge == kNone ? std::vector<void*>{b}
-                                     : merge == kBackward ? std::vector<void*>{a, b}
-                                                          : std::vector<void*>{b, a};
+                                     : merge == kForward ? std::vector<void*>{b, a}
+                                                         : std::vector<void*>{a, b};
     for (void* q : order) PoolFree(q);
+    // The front of the merged block is handed out again; b's old tags now lie in free space.
+    void* reused = merge == kBackwardThenReused ? PoolAlloc(8) : nullptr;
+    if (reused) fill(reused, 8, 2);
     const POOL_HEAP_STATS once = sound();
     PoolFree(b);
     PoolFree(b);
-    if (merge != kNone) PoolFree(a);
+    if (merge == kBackward || merge == kForward) PoolFree(a);
     const POOL_HEAP_STATS twice = sound();
     EXPECT_EQ(twice.freeBlocks, once.freeBlocks);
     EXPECT_EQ(twice.freeBytes, once.freeBytes);
     EXPECT_EQ(twice.usedBlocks, once.usedBlocks);
     EXPECT_TRUE(holds(guard, 104, 1));
+    if (reused) {
+      EXPECT_EQ(reused, a);
+      EXPECT_EQ(PoolBlockSize(reused), 16u);
+      EXPECT_TRUE(holds(reused, 8, 2));
+      continue;
+    }
     void* again = PoolAlloc(merge == kNone ? 100 : 216);
     EXPECT_EQ(again, merge == kNone ? b : a);
   }
