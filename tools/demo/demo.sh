@@ -7,7 +7,7 @@ rm -rf "$machine"
 drivers=$machine/c/WINDOWS/system32/spool/drivers/w32x86/3
 mkdir -p "$drivers"
 shopt -s nullglob
-for f in "$build"/bin/*.DLL "$build"/bin/*.EXE; do cp "$f" "$drivers/"; done
+for f in "$build"/bin/QVT418*.DLL "$build"/bin/QVT418*.EXE; do cp "$f" "$drivers/"; done
 echo "machine: $machine"
 echo "driver directory C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3:"
 ls -l "$drivers" | tail -n +2
