@@ -545,33 +545,38 @@ TEST_F(Pool, FourThreadsAtOnce) {
 
 TEST_F(Pool, ReservationRightAfterThePreviousExtendsTheSegment) {
   if (!QvPlaceNextReservationAfterPrevious) GTEST_SKIP() << "the platform cannot place reservations yet";
+  // Free address space for the pool's two reservations, behind a small reservation of the test's.
+  BYTE* space = static_cast<BYTE*>(VirtualAlloc(nullptr, 24 * kMB, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(space, nullptr);
+  ASSERT_TRUE(VirtualFree(space, 0, MEM_RELEASE));
+  ASSERT_EQ(VirtualAlloc(space, kCommitStep, MEM_RESERVE, PAGE_NOACCESS), space);
   QvPlaceNextReservationAfterPrevious(TRUE);
   restart();
   BYTE* first = static_cast<BYTE*>(PoolAlloc(100));
   BYTE* middle = static_cast<BYTE*>(PoolAlloc(6 * kMB));
   ASSERT_TRUE(first && middle);
-  const BYTE* firstEnd = first + reservationSize(first) - 16;  // the segment starts 16 bytes before
-  BYTE* across = static_cast<BYTE*>(PoolAlloc(4 * kMB));
+  BYTE* const second = space + kCommitStep + 8 * kMB;  // where the next reservation is placed
+  ASSERT_EQ(first, space + kCommitStep + 16) << "the first reservation follows the test's";
+  BYTE* across = static_cast<BYTE*>(PoolAlloc(4 * kMB));  // more than the first reservation has left
   QvPlaceNextReservationAfterPrevious(FALSE);
   ASSERT_NE(across, nullptr);
   POOL_HEAP_STATS stats = sound();
   EXPECT_EQ(stats.segments, 1u);
   EXPECT_EQ(stats.regions, 1u);
-  EXPECT_LT(across, firstEnd) << "the block spans both reservations";
-  EXPECT_GT(across + 4 * kMB, firstEnd);
+  EXPECT_LT(across, second) << "the block spans both reservations";
+  EXPECT_GT(across + 4 * kMB, second);
   std::memset(across, 0x77, 4 * kMB);
-  const BYTE* second = firstEnd;
   PoolFree(across);
   PoolFree(middle);
-  stats = sound();
-  EXPECT_EQ(stats.freeBlocks, 1u) << "the merged segment holds one free block";
+  EXPECT_EQ(sound().freeBlocks, 1u) << "the merged segment holds one free block";
 
   PoolTeardown();
-  for (const void* q : {static_cast<const void*>(first), static_cast<const void*>(second)}) {
+  for (const BYTE* q : {first, second}) {
     MEMORY_BASIC_INFORMATION info;
     ASSERT_EQ(VirtualQuery(q, &info, sizeof info), sizeof info);
     EXPECT_EQ(info.State, DWORD(MEM_FREE)) << "both reservations are released";
   }
+  EXPECT_TRUE(VirtualFree(space, 0, MEM_RELEASE));
   PoolInit();
 }
 
