@@ -250,6 +250,9 @@ BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeB
                                 PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
 UINT WINAPI GetDriveTypeW(LPCWSTR lpRootPathName);
 
+// Test hook: the number GetTempFileNameW tries first in this process when uUnique is 0.
+void WINAPI QvSetNextTempFileNumber(UINT uNumber);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,10 +38,12 @@ std::u16string temporaryFolder() {
 
 // Each call starts at another number, so that threads and processes seldom meet; the file's
 // exclusive creation makes every name unique all the same.
-unsigned nextUnique() {
+std::atomic<unsigned>& uniqueCounter() {
   static std::atomic<unsigned> counter{static_cast<unsigned>(time(nullptr) * 2654435761u ^ getpid() * 40503u)};
-  return counter.fetch_add(1);
+  return counter;
 }
+
+unsigned nextUnique() { return uniqueCounter().fetch_add(1); }
 
 std::u16string hex4(unsigned value) {
   static const char16_t digits[] = u"0123456789ABCDEF";
@@ -62,7 +64,7 @@ UINT tempFileName(std::u16string_view folder, std::u16string_view prefix, UINT u
   }
   unsigned start = nextUnique();
   for (unsigned i = 0; i < 0xFFFF; ++i) {
-    unsigned number = (start + i) % 0xFFFF + 1;  // 1 .. 0xFFFF
+    unsigned number = (start + i - 1) % 0xFFFF + 1;  // 1 .. 0xFFFF
     name = base + hex4(number) + u".TMP";
     DWORD error = 0;
     if (openFile(name, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &error)) return number;
@@ -222,5 +224,7 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
 }
 
 UINT WINAPI GetSystemWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) { return GetWindowsDirectoryA(lpBuffer, uSize); }
+
+void WINAPI QvSetNextTempFileNumber(UINT uNumber) { qv::uniqueCounter() = uNumber; }
 
 }  // extern "C"
