@@ -78,6 +78,8 @@ DWORD WINAPI GetLastError(void) { return qv::t_lastError; }
 void WINAPI SetLastError(DWORD dwErrCode) { qv::t_lastError = dwErrCode; }
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+  // The current process and thread pseudo handles close as a no-op.
+  if (hObject == reinterpret_cast<HANDLE>(-1) || hObject == reinterpret_cast<HANDLE>(-2)) return TRUE;
   if (!qv::removeHandle(hObject)) return qv::fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
