@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "kernel/handles.h"
+
 #include <stdlib.h>
 
 #include <atomic>
@@ -230,6 +232,29 @@ TEST(Wait, AllIsSatisfiedByAnotherThread) {
   EXPECT_EQ(code, WAIT_OBJECT_0);
   CloseHandle(waiter);
   for (HANDLE e : events) CloseHandle(e);
+}
+
+// An object whose state changes without a notification, as a child process ending does.
+struct PolledFlag : qv::KernelObject {
+  std::atomic<bool> flag{false};
+  bool waitable() const override { return true; }
+  bool polled() const override { return true; }
+  bool signaled() override { return flag; }
+};
+
+TEST(Wait, PolledObjectsAreCheckedAgainWhileWaiting) {
+  auto object = std::make_shared<PolledFlag>();
+  HANDLE polled = qv::insertHandle(object);
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread setter([&] {
+    Sleep(20);
+    object->flag = true;  // no notification
+  });
+  HANDLE handles[2] = {never, polled};
+  EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 60000), WAIT_OBJECT_0 + 1);
+  setter.join();
+  CloseHandle(polled);
+  CloseHandle(never);
 }
 
 TEST(Wait, BadArgumentsFail) {
