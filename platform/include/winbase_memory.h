@@ -171,6 +171,9 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 // Test hook: the nth VirtualAlloc commit from now (1 = the next) fails with
 // ERROR_NOT_ENOUGH_MEMORY and changes nothing; 0 cancels.
 void WINAPI QvFailVirtualCommit(UINT nth);
+// While enabled, a reservation made without an address is placed right after the end of the
+// most recent reservation when that range is free (to exercise callers that join neighbours).
+void WINAPI QvPlaceNextReservationAfterPrevious(BOOL enable);
 
 #ifdef __cplusplus
 }

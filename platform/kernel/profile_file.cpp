@@ -44,10 +44,10 @@ Line parseLine(std::u16string_view raw) {
   return line;
 }
 
-std::u16string unquote(std::u16string value) {
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-    return value.substr(1, value.size() - 2);
-  return value;
+std::u16string unquote(std::u16string_view value) {
+  size_t n = value.size();
+  if (n >= 2 && (value[0] == u'"' || value[0] == u'\'') && value[n - 1] == value[0]) value = value.substr(1, n - 2);
+  return std::u16string(value);
 }
 
 DWORD errorFromErrno(int code) {

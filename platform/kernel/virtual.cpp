@@ -43,6 +43,8 @@ struct VirtualTable {
   std::mutex lock;
   std::map<ULONG_PTR, Region> regions;
   UINT failCountdown = 0;  // the test hook: the commit that brings it to zero fails
+  bool placeAfterPrevious = false;  // the test hook: new reservations follow the last one
+  ULONG_PTR previousEnd = 0;        // end of the most recent reservation's host mapping
 };
 
 VirtualTable& table() {
@@ -231,7 +233,11 @@ LPVOID reserve(VirtualTable& t, ULONG_PTR address, SIZE_T size, bool commit, DWO
   if (regionSize == 0 || hostSize == 0) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, LPVOID(nullptr));
   if (base && overlapsRegion(t, base, base + hostSize)) return qv::fail(ERROR_INVALID_ADDRESS, LPVOID(nullptr));
   if (commit && commitFailsByHook(t)) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, LPVOID(nullptr));
-  base = hostReserve(base, hostSize);
+  ULONG_PTR placed = 0;
+  if (!base && t.placeAfterPrevious && t.previousEnd && t.previousEnd + hostSize > t.previousEnd &&
+      !overlapsRegion(t, t.previousEnd, t.previousEnd + hostSize))
+    placed = hostReserve(t.previousEnd, hostSize);  // 0 when the host has that range in use
+  base = placed ? placed : hostReserve(base, hostSize);
   if (!base) return qv::fail(address ? ERROR_INVALID_ADDRESS : ERROR_NOT_ENOUGH_MEMORY, LPVOID(nullptr));
 
   Region r;
@@ -249,6 +255,7 @@ LPVOID reserve(VirtualTable& t, ULONG_PTR address, SIZE_T size, bool commit, DWO
     }
   }
   t.regions.emplace(base, std::move(r));
+  t.previousEnd = base + hostSize;
   return reinterpret_cast<LPVOID>(base);
 }
 
@@ -376,6 +383,12 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   info.dwAllocationGranularity = kGranule;
   info.wProcessorLevel = 6;
   *lpSystemInfo = info;
+}
+
+void WINAPI QvPlaceNextReservationAfterPrevious(BOOL enable) {
+  VirtualTable& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.placeAfterPrevious = enable != FALSE;
 }
 
 void WINAPI QvFailVirtualCommit(UINT nth) {
