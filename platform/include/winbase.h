@@ -40,6 +40,13 @@ typedef struct _SYSTEMTIME {
   WORD wMilliseconds;
 } SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
 
+// Failure injection for tests: the nth call (1 = the next) of the named platform function fails
+// with `error` (0 allowed), or transfers at most `limit` bytes; nth 0 removes the fault. Faults
+// are inherited by child processes. QvResetFaults removes them all.
+void WINAPI QvInjectFault(const char* function, UINT nth, DWORD error);
+void WINAPI QvInjectShortCount(const char* function, UINT nth, DWORD limit);
+void WINAPI QvResetFaults(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // Heaps: each heap keeps the blocks it gave out, so sizes are known, a pointer from another heap
 // (or none) is refused, and destroying a heap frees everything in it. A heap handle is the
 // heap's address; only heaps in the live table are accepted.
+#include "kernel/faults.h"
 #include "kernel/handles.h"
 
 #include <cstdlib>
@@ -68,6 +69,8 @@ bool fits(const Heap& heap, SIZE_T bytes, SIZE_T more) {
 extern "C" {
 
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T dwInitialSize, SIZE_T dwMaximumSize) {
+  DWORD injected;
+  if (qv::injectedFault("HeapCreate", &injected)) return qv::fail(injected, HANDLE(nullptr));
   if (dwMaximumSize && dwInitialSize > dwMaximumSize) return qv::fail(ERROR_INVALID_PARAMETER, HANDLE(nullptr));
   auto heap = std::make_shared<Heap>();
   heap->maximum = dwMaximumSize ? (dwMaximumSize + 0xFFF) & ~SIZE_T(0xFFF) : 0;

@@ -1,0 +1,64 @@
+// Failure injection: the nth call fails with the chosen error, once; short counts; inheritance
+// through the environment.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include "kernel/faults.h"
+
+namespace {
+
+class Faults : public ::testing::Test {
+ protected:
+  void TearDown() override { QvResetFaults(); }
+};
+
+TEST_F(Faults, NthCallFailsOnceWithTheChosenError) {
+  struct Case {
+    UINT nth;
+    DWORD error;
+  } cases[] = {{1, ERROR_NOT_ENOUGH_MEMORY}, {3, ERROR_DISK_FULL}, {2, 0}};
+  for (const Case& c : cases) {
+    QvInjectFault("HeapCreate", c.nth, c.error);
+    for (UINT call = 1; call <= c.nth + 2; ++call) {
+      SetLastError(12345);
+      HANDLE heap = HeapCreate(0, 0, 0);
+      if (call == c.nth) {
+        EXPECT_EQ(heap, nullptr) << "call " << call;
+        EXPECT_EQ(GetLastError(), c.error);
+      } else {
+        ASSERT_NE(heap, nullptr) << "call " << call << " of fault at " << c.nth;
+        HeapDestroy(heap);
+      }
+    }
+  }
+}
+
+TEST_F(Faults, ZeroRemovesAndResetClears) {
+  QvInjectFault("HeapCreate", 1, ERROR_OUTOFMEMORY);
+  QvInjectFault("HeapCreate", 0, 0);
+  HANDLE heap = HeapCreate(0, 0, 0);
+  EXPECT_NE(heap, nullptr);
+  HeapDestroy(heap);
+  QvInjectFault("HeapCreate", 1, ERROR_OUTOFMEMORY);
+  QvResetFaults();
+  heap = HeapCreate(0, 0, 0);
+  EXPECT_NE(heap, nullptr);
+  HeapDestroy(heap);
+  EXPECT_EQ(getenv("QV_FAULTS"), nullptr);
+}
+
+TEST_F(Faults, ShortCountsAndEnvironmentForChildren) {
+  QvInjectShortCount("WriteSomething", 2, 5);
+  DWORD limit = 0;
+  EXPECT_FALSE(qv::injectedShortCount("WriteSomething", &limit));
+  EXPECT_TRUE(qv::injectedShortCount("WriteSomething", &limit));
+  EXPECT_EQ(limit, 5u);
+  EXPECT_FALSE(qv::injectedShortCount("WriteSomething", &limit));
+  // A pending fault is written where a child process reads it.
+  QvInjectFault("OpenSomething", 4, ERROR_ACCESS_DENIED);
+  ASSERT_NE(getenv("QV_FAULTS"), nullptr);
+  EXPECT_STREQ(getenv("QV_FAULTS"), "OpenSomething:4:5");
+}
+
+}  // namespace
