@@ -11,14 +11,6 @@
 namespace qv {
 namespace {
 
-// Windows-1252 at 0x80..0x9F; the five holes map to the C1 controls of the same value.
-constexpr char16_t kAnsiHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
-};
-
 // 100-ns intervals from 1601-01-01 to 1970-01-01.
 constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;
 
@@ -124,24 +116,23 @@ FILETIME creationTimeOf(int fd, const char* path, const struct stat& st) {
 
 std::u16string fromAnsi(const char* text) {
   std::u16string out;
-  if (!text) return out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    out += (*p >= 0x80 && *p < 0xA0) ? kAnsiHigh[*p - 0x80] : static_cast<char16_t>(*p);
+  if (!text || !*text) return out;
+  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 1) return out;
+  out.resize(length);
+  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), length);
+  out.resize(length - 1);
   return out;
 }
 
 std::string toAnsi(std::u16string_view text) {
   std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char mapped = '?';
-    for (int i = 0; i < 32; ++i)
-      if (kAnsiHigh[i] == c) mapped = static_cast<char>(0x80 + i);
-    out += mapped;
-  }
+  if (text.empty()) return out;
+  int count = static_cast<int>(text.size());
+  int length = WideCharToMultiByte(CP_ACP, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return out;
+  out.resize(length);
+  WideCharToMultiByte(CP_ACP, 0, text.data(), count, out.data(), length, nullptr, nullptr);
   return out;
 }
 

@@ -93,7 +93,7 @@ struct timespec timespecFrom(const FILETIME& ft);
 // Creation time where the file system keeps one, else the last change.
 FILETIME creationTimeOf(int fd, const char* path, const struct stat& st);
 
-// ANSI strings of the A functions (code page 1252).
+// ANSI strings of the A functions, in the ANSI code page (CP_ACP).
 std::u16string fromAnsi(const char* text);
 std::string toAnsi(std::u16string_view text);
 // Copies `text` and a NUL into an ANSI buffer of `size` chars under the Windows size rule:

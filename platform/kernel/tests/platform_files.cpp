@@ -498,29 +498,29 @@ TEST_F(Files, ShareModesHoldAcrossProcesses) {
     EXPECT_EQ(code, t.conflict ? ERROR_SHARING_VIOLATION : 0);
   }
   // A child's handle keeps the parent out until the child ends.
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
   pid_t pid = fork();
   if (pid == 0) {
     HANDLE h = CreateFileW(u"C:\\shared.txt", RW, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     char ready = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
-    (void)!write(pipeFds[1], &ready, 1);
+    (void)!write(toParent[1], &ready, 1);
     char wait;
-    (void)!read(pipeFds[0], &wait, 1);  // until the parent has tried
+    (void)!read(toChild[0], &wait, 1);  // until the parent has tried
     _exit(0);
   }
   char ready = 0;
-  ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
+  ASSERT_EQ(read(toParent[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'y');
   EXPECT_FALSE(openFile("C:\\shared.txt", R, SRWD, OPEN_EXISTING).valid());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileW(u"C:\\shared.txt"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   char go = 'g';
-  (void)!write(pipeFds[1], &go, 1);
+  (void)!write(toChild[1], &go, 1);
   waitpid(pid, nullptr, 0);
-  close(pipeFds[0]);
-  close(pipeFds[1]);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
   EXPECT_TRUE(openFile("C:\\shared.txt", R, 0, OPEN_EXISTING).valid());
 }
 
