@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kernel/faults.h"
 #include "kernel/files.h"
 #include "kernel/unicode.h"
 
@@ -163,6 +164,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   if (!lpFileName) return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   DWORD error = 0;
+  if (qv::injectedFault("CreateFileW", &error)) return fail(error, INVALID_HANDLE_VALUE);
   bool existed = false;
   auto file = qv::openFile(qv::wideView(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition,
                            dwFlagsAndAttributes, &error, &existed);
@@ -190,6 +192,9 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   if (file->directory) return fail(ERROR_INVALID_FUNCTION);
   if (!qv::canRead(*file)) return fail(ERROR_ACCESS_DENIED);
   if (!lpBuffer && nNumberOfBytesToRead) return fail(ERROR_NOACCESS);
+  DWORD injected;
+  if (qv::injectedFault("ReadFile", &injected)) return fail(injected);
+  if (qv::injectedShortCount("ReadFile", &injected) && injected < nNumberOfBytesToRead) nNumberOfBytesToRead = injected;
   char* out = static_cast<char*>(lpBuffer);
   bool stream = qv::isStream(file->fd);
   LONGLONG offset = lpOverlapped ? qv::overlappedOffset(lpOverlapped) : -1;
@@ -224,6 +229,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (file->directory) return fail(ERROR_INVALID_FUNCTION);
   if (!qv::canWrite(*file)) return fail(ERROR_ACCESS_DENIED);
   if (!lpBuffer && nNumberOfBytesToWrite) return fail(ERROR_NOACCESS);
+  DWORD injected;
+  if (qv::injectedFault("WriteFile", &injected)) return fail(injected);
+  if (qv::injectedShortCount("WriteFile", &injected) && injected < nNumberOfBytesToWrite) nNumberOfBytesToWrite = injected;
   if (nNumberOfBytesToWrite == 0) return TRUE;  // a null write changes nothing
   const char* in = static_cast<const char*>(lpBuffer);
   LONGLONG offset = -1;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "kernel/faults.h"
 #include "kernel/files.h"
 #include "kernel/unicode.h"
 
@@ -107,6 +108,8 @@ DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 
 UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
   if (!lpPathName || !lpTempFileName) return fail(ERROR_INVALID_PARAMETER, 0u);
+  DWORD injected;
+  if (qv::injectedFault("GetTempFileNameW", &injected)) return fail(injected, 0u);
   std::u16string name;
   UINT number = qv::tempFileName(qv::wideView(lpPathName), qv::wideView(lpPrefixString), uUnique, name);
   if (number == 0) return 0;
@@ -187,6 +190,8 @@ DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
 
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
   if (!lpPathName || !lpTempFileName) return fail(ERROR_INVALID_PARAMETER, 0u);
+  DWORD injected;
+  if (qv::injectedFault("GetTempFileNameW", &injected)) return fail(injected, 0u);
   std::u16string name;
   UINT number = qv::tempFileName(qv::fromAnsi(lpPathName), qv::fromAnsi(lpPrefixString), uUnique, name);
   if (number == 0) return 0;

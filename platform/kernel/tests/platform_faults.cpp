@@ -62,3 +62,49 @@ TEST_F(Faults, ShortCountsAndEnvironmentForChildren) {
 }
 
 }  // namespace
+
+#include "qvtesting/machine_fixture.h"
+
+namespace {
+
+class FileFaults : public qvtest::MachineTest {
+ protected:
+  void TearDown() override {
+    QvResetFaults();
+    qvtest::MachineTest::TearDown();
+  }
+};
+
+// File functions answer injected failures and short counts as a full disk or a failing device would.
+TEST_F(FileFaults, WriteReadCreateAndTempNames) {
+  HANDLE file = CreateFileW(u"C:\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  QvInjectFault("WriteFile", 2, ERROR_DISK_FULL);
+  EXPECT_TRUE(WriteFile(file, "abcd", 4, &n, nullptr));
+  EXPECT_FALSE(WriteFile(file, "efgh", 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
+  EXPECT_EQ(n, 0u);
+  QvInjectShortCount("WriteFile", 1, 3);
+  EXPECT_TRUE(WriteFile(file, "ijkl", 4, &n, nullptr));
+  EXPECT_EQ(n, 3u);
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[16] = {};
+  QvInjectShortCount("ReadFile", 1, 2);
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "ab");
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "cdijk");
+  CloseHandle(file);
+
+  QvInjectFault("CreateFileW", 1, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(CreateFileW(u"C:\\data.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  WCHAR name[MAX_PATH];
+  QvInjectFault("GetTempFileNameW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetTempFileNameW(u"C:\\", u"SPL", 0, name), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_NE(GetTempFileNameW(u"C:\\", u"SPL", 0, name), 0u);
+}
+
+}  // namespace
