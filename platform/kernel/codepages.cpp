@@ -241,36 +241,6 @@ bool decodeUtf8(const BYTE* s, size_t n, std::u16string& out) {
   return valid;
 }
 
-// UTF-8 encoding; a lone surrogate becomes U+FFFD.
-bool encodeUtf8(const WCHAR* s, size_t n, std::string& out) {
-  bool valid = true;
-  for (size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-      valid = false;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return valid;
-}
-
 // Bytes of a table page to UTF-16; false if some byte or pair had no character.
 bool decodeTable(const Page& page, const BYTE* s, size_t n, std::u16string& out) {
   bool valid = true;
@@ -379,7 +349,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
   std::string text;
   text.reserve(count);
   if (page->kind == Kind::Utf8) {
-    if (!encodeUtf8(lpWideCharStr, count, text) && (dwFlags & WC_ERR_INVALID_CHARS))
+    if (!qv::encodeUtf8(std::u16string_view(lpWideCharStr, count), text) && (dwFlags & WC_ERR_INVALID_CHARS))
       return qv::fail(ERROR_NO_UNICODE_TRANSLATION, 0);
   } else {
     std::string defaultChar = "?";
@@ -456,7 +426,7 @@ std::string wideToMultiByte(UINT codePage, std::u16string_view text, bool* lossl
   std::string out;
   Page* page = tablesFor(codePage);
   if (!page) page = tablesFor(kDefaultAnsi);
-  bool exact = page->kind == Kind::Utf8 ? encodeUtf8(text.data(), text.size(), out)
+  bool exact = page->kind == Kind::Utf8 ? qv::encodeUtf8(text, out)
                                         : encodeTable(*page, text.data(), text.size(), "?", out);
   if (lossless) *lossless = exact;
   return out;

@@ -5,9 +5,9 @@
 
 namespace qv {
 
-std::string toUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+bool encodeUtf8(std::u16string_view text, std::string& out) {
+  bool valid = true;
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -15,6 +15,7 @@ std::string toUtf8(std::u16string_view text) {
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+      valid = false;
     }
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -32,6 +33,12 @@ std::string toUtf8(std::u16string_view text) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  return valid;
+}
+
+std::string toUtf8(std::u16string_view text) {
+  std::string out;
+  encodeUtf8(text, out);
   return out;
 }
 

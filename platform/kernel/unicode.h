@@ -9,6 +9,8 @@
 namespace qv {
 
 std::string toUtf8(std::u16string_view text);
+// Appends the UTF-8 form of text to out; false when it held a lone surrogate (written as U+FFFD).
+bool encodeUtf8(std::u16string_view text, std::string& out);
 std::u16string fromUtf8(std::string_view text);
 // Length of a NUL-ended UTF-16 string; 0 for NULL.
 size_t wideLength(const WCHAR* text);
