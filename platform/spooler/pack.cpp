@@ -37,7 +37,7 @@ BOOL Packer::answer(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded) {
   *pcbNeeded = needed;
   if (cbBuf < needed) return fail(ERROR_INSUFFICIENT_BUFFER);
   if (!buffer) return needed == 0 ? TRUE : fail(ERROR_INVALID_USER_BUFFER);
-  memcpy(buffer, records_.data(), records_.size());
+  if (!records_.empty()) memcpy(buffer, records_.data(), records_.size());
   size_t offset = records_.size();
   for (const auto& piece : pieces_) {
     offset = (offset + 3) & ~size_t(3);
