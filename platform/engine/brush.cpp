@@ -1,0 +1,182 @@
+// BRUSHOBJ_pvGetRbrush, BRUSHOBJ_pvAllocRbrush and BRUSHOBJ_ulGetBrushColor, and the engine's brushes.
+#include "engine/brush.h"
+
+#include "engine/pixel.h"
+#include "engine/surface.h"
+#include "kernel/faults.h"
+#include "kernel/handles.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace qv::engine {
+namespace {
+
+enum class Realization { NotTried, Done, Failed };
+
+struct Brush {
+  BRUSHOBJ bo{};
+  BrushDesc desc;
+  HSURF hatchSurface = nullptr;
+  SURFOBJ* hatch = nullptr;
+  Realization realization = Realization::NotTried;
+  std::vector<std::unique_ptr<BYTE[]>> allocations;
+};
+
+std::mutex& brushLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unordered_map<const BRUSHOBJ*, Brush*>& brushes() {
+  static std::unordered_map<const BRUSHOBJ*, Brush*> map;
+  return map;
+}
+
+Brush* engineBrush(const BRUSHOBJ* pbo) {
+  if (!pbo) return nullptr;
+  std::lock_guard<std::mutex> guard(brushLock());
+  auto it = brushes().find(pbo);
+  return it == brushes().end() ? nullptr : it->second;
+}
+
+// Rows of the six hatches; a row's bit 7 is its leftmost pixel.
+const BYTE kHatches[HS_DDI_MAX][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // HS_HORIZONTAL
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+
+// The pattern surface a brush shows: its hatch bits or the caller's pattern.
+SURFOBJ* patternSurface(const Brush& brush) { return brush.hatch ? brush.hatch : brush.desc.pattern; }
+
+}  // namespace
+
+const BYTE* hatchBits(ULONG iHatch) { return iHatch < HS_DDI_MAX ? kHatches[iHatch] : nullptr; }
+
+BRUSHOBJ* createBrush(const BrushDesc& desc) {
+  auto brush = std::make_unique<Brush>();
+  brush->desc = desc;
+  brush->bo.iSolidColor = desc.iSolidColor;
+  brush->bo.flColorType = desc.flColorType;
+  if (desc.iSolidColor == 0xFFFFFFFF) {
+    if (desc.iHatch < HS_DDI_MAX) {
+      SIZEL size{8, 8};
+      HBITMAP bitmap = EngCreateBitmap(size, 4, BMF_1BPP, BMF_TOPDOWN, nullptr);
+      if (!bitmap) return nullptr;
+      brush->hatchSurface = reinterpret_cast<HSURF>(bitmap);
+      brush->hatch = EngLockSurface(brush->hatchSurface);
+      for (int row = 0; row < 8; ++row) rowAddress(brush->hatch, row)[0] = kHatches[desc.iHatch][row];
+    } else if (!hasBits(desc.pattern)) {
+      return fail(ERROR_INVALID_PARAMETER, static_cast<BRUSHOBJ*>(nullptr));
+    }
+  }
+  Brush* object = brush.release();
+  std::lock_guard<std::mutex> guard(brushLock());
+  brushes()[&object->bo] = object;
+  return &object->bo;
+}
+
+void deleteBrush(BRUSHOBJ* pbo) {
+  Brush* brush;
+  {
+    std::lock_guard<std::mutex> guard(brushLock());
+    auto it = brushes().find(pbo);
+    if (it == brushes().end()) return;
+    brush = it->second;
+    brushes().erase(it);
+  }
+  if (brush->hatch) {
+    EngUnlockSurface(brush->hatch);
+    EngDeleteSurface(brush->hatchSurface);
+  }
+  delete brush;
+}
+
+BrushPattern::BrushPattern(BRUSHOBJ* pbo, const POINTL& origin) : origin_(origin) {
+  if (!pbo) return;
+  if (pbo->iSolidColor != 0xFFFFFFFF) {
+    solid_ = valid_ = true;
+    color_ = pbo->iSolidColor;
+    return;
+  }
+  Brush* brush = engineBrush(pbo);
+  SURFOBJ* pattern = brush ? patternSurface(*brush) : nullptr;
+  if (!hasBits(pattern)) return;
+  width_ = pattern->sizlBitmap.cx;
+  height_ = pattern->sizlBitmap.cy;
+  cells_.resize(size_t(width_) * size_t(height_));
+  for (LONG y = 0; y < height_; ++y) {
+    ULONG* row = &cells_[size_t(y) * size_t(width_)];
+    readRow(pattern, 0, y, width_, row);
+    for (LONG x = 0; x < width_; ++x) row[x] = XLATEOBJ_iXlate(brush->desc.xlate, row[x]);
+  }
+  valid_ = true;
+}
+
+void BrushPattern::row(LONG x, LONG y, LONG n, ULONG* values) const {
+  if (solid_) {
+    for (LONG i = 0; i < n; ++i) values[i] = color_;
+    return;
+  }
+  LONG py = (y - origin_.y) % height_;
+  if (py < 0) py += height_;
+  const ULONG* cells = &cells_[size_t(py) * size_t(width_)];
+  LONG px = (x - origin_.x) % width_;
+  if (px < 0) px += width_;
+  for (LONG i = 0; i < n; ++i) {
+    values[i] = cells[px];
+    if (++px == width_) px = 0;
+  }
+}
+
+}  // namespace qv::engine
+
+using namespace qv::engine;
+
+extern "C" {
+
+PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
+  Brush* brush = engineBrush(pbo);
+  if (!brush) return qv::fail(ERROR_INVALID_PARAMETER, PVOID(nullptr));
+  DWORD injected;
+  if (qv::injectedFault("BRUSHOBJ_pvAllocRbrush", &injected)) return qv::fail(injected, PVOID(nullptr));
+  if (cj > 0x7FFFFFFF) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, PVOID(nullptr));
+  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[cj ? cj : 1]());
+  if (!block) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, PVOID(nullptr));
+  PVOID result = block.get();
+  brush->allocations.push_back(std::move(block));
+  // The latest block is the realisation once the driver's DrvRealizeBrush succeeds.
+  pbo->pvRbrush = result;
+  return result;
+}
+
+PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
+  Brush* brush = engineBrush(pbo);
+  if (!brush) return pbo ? pbo->pvRbrush : nullptr;
+  if (pbo->iSolidColor != 0xFFFFFFFF) return nullptr;  // solid brushes draw from iSolidColor
+  if (brush->realization == Realization::Done) return pbo->pvRbrush;
+  if (brush->realization == Realization::Failed) return nullptr;
+  brush->realization = Realization::Failed;
+  SURFOBJ* target = brush->desc.target;
+  auto realize = target ? reinterpret_cast<PFN_DrvRealizeBrush>(deviceFunction(target->hdev, INDEX_DrvRealizeBrush))
+                        : nullptr;
+  if (!realize) return nullptr;
+  pbo->pvRbrush = nullptr;
+  BOOL ok = realize(pbo, target, patternSurface(*brush), nullptr, brush->desc.xlate, brush->desc.iHatch);
+  if (!ok || !pbo->pvRbrush) {
+    pbo->pvRbrush = nullptr;
+    return nullptr;
+  }
+  brush->realization = Realization::Done;
+  return pbo->pvRbrush;
+}
+
+ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFF; }
+
+}  // extern "C"
