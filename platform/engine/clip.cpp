@@ -122,14 +122,17 @@ ULONG EngineClip::enumStart(bool all, ULONG direction, ULONG limit) {
   started_ = true;
   next_ = 0;
   order_.clear();
-  const std::vector<RECTL> single{co_.rclBounds};
-  const std::vector<RECTL>& rects = co_.iDComplexity == DC_COMPLEX ? region_.rects() : single;
-  bool clipped = co_.iDComplexity == DC_COMPLEX && !all;
+  // DC_TRIVIAL and DC_RECT clips enumerate their rclBounds; DC_COMPLEX ones their region.
+  bool complex = co_.iDComplexity == DC_COMPLEX;
+  const RECTL* rects = complex ? region_.rects().data() : &co_.rclBounds;
+  size_t count = complex ? region_.rects().size() : 1;
   try {
-    order_.reserve(rects.size());
-    for (const RECTL& r : rects) {
-      RECTL out = r;
-      if (clipped ? intersect(r, co_.rclBounds, &out) : (r.left < r.right && r.top < r.bottom)) order_.push_back(out);
+    order_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      RECTL out = rects[i];
+      bool keep = complex && !all ? intersect(rects[i], co_.rclBounds, &out)
+                                  : out.left < out.right && out.top < out.bottom;
+      if (keep) order_.push_back(out);
     }
   } catch (const std::bad_alloc&) {
     order_.clear();

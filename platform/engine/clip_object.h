@@ -16,6 +16,8 @@
 
 namespace qv {
 
+class EnginePath;
+
 class EngineClip {
  public:
   EngineClip();
@@ -67,6 +69,6 @@ class EngineClip {
 // the region on its right, in screen coordinates, so filling it in either fill mode gives the
 // region back. Figures come in a fixed order: by their top-left corner, top to bottom, left to
 // right. False (path cleared) when memory runs out.
-bool regionOutline(const Region& region, class EnginePath& path);
+bool regionOutline(const Region& region, EnginePath& path);
 
 }  // namespace qv

@@ -4,7 +4,8 @@
 // rectangle of a band has the band's top and bottom, bands are sorted top to bottom and do not
 // overlap, rectangles within a band are sorted left to right and neither overlap nor touch, and
 // two bands that touch vertically never have the same spans (they would have been joined). So
-// two equal point sets always have the same list.
+// two equal point sets always have the same list. Operations allocate and throw std::bad_alloc
+// when memory runs out; the API entries that use them catch it.
 #pragma once
 
 #include <windows.h>

@@ -112,7 +112,8 @@ TEST(PathObject, SplitHookCutsRecordsButKeepsCurvesWhole) {
     std::vector<POINTFIX> first;
     for (size_t i = 0; i < 3; ++i) first.insert(first.end(), unsplit[i].points.begin(), unsplit[i].points.end());
     ASSERT_EQ(figures[0].size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(figures[0][i].x == first[i].x && figures[0][i].y == first[i].y);
+    for (size_t i = 0; i < first.size(); ++i)
+      EXPECT_TRUE(figures[0][i].x == first[i].x && figures[0][i].y == first[i].y) << i;
     EXPECT_EQ(figures[1].size(), 4u);
     EXPECT_EQ(split.front().flags & PD_RESETSTYLE, FLONG{PD_RESETSTYLE});
     EXPECT_EQ(split.back().flags & (PD_ENDSUBPATH | PD_CLOSEFIGURE), FLONG{PD_ENDSUBPATH});
