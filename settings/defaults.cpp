@@ -2,6 +2,7 @@
 #include <settings/defaults.h>
 #include <settings/instance.h>
 #include <settings/model.h>
+#include <settings/printer_data.h>
 
 #include <windows.h>
 #include <wingdi.h>
@@ -44,9 +45,6 @@ short CfgDefaultPaperFromLocale() {
 }
 
 BOOL CfgBuildDefaultDevmode(DriverInstance* pInstance, INT iModel, const WCHAR* pszPrinterName, HANDLE hPrinter) {
-  // The printer's stored defaults are read by the printer-data layer; these are the model's own.
-  (void)pszPrinterName;
-  (void)hPrinter;
   if (!pInstance || !pInstance->pDefaultDevmode || iModel < 0 || iModel >= (INT)ModelTableData.cEntries)
     return fail(ERROR_INVALID_PARAMETER);
   const ModelTableEntry& entry = ModelTableData.aEntries[iModel];
@@ -63,7 +61,7 @@ BOOL CfgBuildDefaultDevmode(DriverInstance* pInstance, INT iModel, const WCHAR* 
   std::memset(record, 0, pInstance->cbDevmodeTotal);
 
   const void* pTemplate = *static_cast<const void* const*>(CfgGetModelItem(model, 5));
-  std::memcpy(record, pTemplate, cbDocument);
+  if (!CfgReadDefaultDocument(pInstance, hPrinter, pszPrinterName, record)) std::memcpy(record, pTemplate, cbDocument);
   if (dm->dm.dmPaperSize == 0) dm->dm.dmPaperSize = CfgDefaultPaperFromLocale();
 
   copyName(dm->dm.dmDeviceName, entry.szName);
@@ -77,7 +75,8 @@ BOOL CfgBuildDefaultDevmode(DriverInstance* pInstance, INT iModel, const WCHAR* 
   dm->dm.dmDriverExtra = (WORD)(pInstance->cbDocumentPart - sizeof(DEVMODEW));
 
   const void* pDeviceBlock = *static_cast<const void* const*>(CfgGetModelItem(model, MODEL_ITEM_DEFAULT_DEVICE_BLOCK));
-  std::memcpy(record + dm->iOffsetPS, pDeviceBlock, cbModelBlock - cbDocument);
+  if (!CfgReadDefaultDevice(pInstance, hPrinter, pszPrinterName, record + dm->iOffsetPS))
+    std::memcpy(record + dm->iOffsetPS, pDeviceBlock, cbModelBlock - cbDocument);
 
   DevmodeModelBlock modelBlock{};
   modelBlock.iPrinterClass = (INT)*static_cast<const DWORD*>(CfgGetModelItem(model, MODEL_ITEM_PRINTER_CLASS));
