@@ -84,6 +84,18 @@ TEST_F(Extension, ItsHandleReachesEveryLaterCall) {
   EXPECT_EQ(finishJob(), "");  // nothing went to the spooler
 }
 
+TEST_F(Extension, IsBoundAgainAtEveryStartDocAndFreedWithTheModule) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(startJob(), nullptr);
+    EXPECT_TRUE(write(data("page")));
+    finishJob();
+  }
+  EXPECT_NE(GetModuleHandleW(u"QVSPLEXT.DLL"), nullptr);
+  ASSERT_TRUE(FreeLibrary(module_));
+  module_ = nullptr;
+  EXPECT_EQ(GetModuleHandleW(u"QVSPLEXT.DLL"), nullptr);
+}
+
 TEST_F(Extension, APassThroughJobGoesToItToo) {
   ASSERT_NE(startJob(), nullptr);
   DWORD written = 0;

@@ -75,13 +75,15 @@ TEST_F(StoredFiles, CopyFileGoesToTheCaptureWhilePlayFileEndsCapturing) {
   EXPECT_EQ(readFile("C:\\cap.prn"), "SOURCE+");
 }
 
-TEST_F(StoredFiles, NamesNeedNoTerminatorInsideTheirPayload) {
+TEST_F(StoredFiles, NamesAreBoundedByTheirPayloadAndStayInTheMachine) {
   writeFile("C:\\src.prn", "SOURCE");
   std::string bare = utf16("C:\\src.prn", false);
   std::string stream = record(SPLCMD_PLAY_FILE, DWORD(bare.size()), bare) + data("|") +
                        record(SPLCMD_PLAY_FILE, DWORD(bare.size() - 2), bare.substr(0, bare.size() - 2)) +
-                       header(SPLCMD_PLAY_FILE, 0) + header(SPLCMD_COPY_FILE, DWORD(-1));
-  EXPECT_EQ(run(stream), "SOURCE|");  // the cut name "C:\src.pr" names no file
+                       header(SPLCMD_PLAY_FILE, 0) + header(SPLCMD_COPY_FILE, DWORD(-1)) +
+                       named(SPLCMD_PLAY_FILE, "C:\\..\\..\\..\\..\\..\\..\\etc\\passwd") +
+                       named(SPLCMD_FILE_SIZE_TEXT, "Z:\\etc\\passwd");
+  EXPECT_EQ(run(stream), "SOURCE|");  // the cut name "C:\src.pr" names no file; host files are out of reach
 }
 
 TEST_F(StoredFiles, IndexesOutOfRangeDoNothing) {

@@ -39,4 +39,23 @@ TEST_F(TempFiles, AnAbortedJobLeavesNoneEither) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+TEST_F(TempFiles, ATemporaryFolderLongerThanMaxPathIsAskedForAgain) {
+  // The folder fits no 260-character buffer, so the module asks again with the length it needs;
+  // a temporary name in it is too long, which shows in the box, and the job goes on without it.
+  std::string folder = "C:\\" + std::string(120, 'a') + "\\" + std::string(120, 'b') + "\\" + std::string(30, 'c');
+  writeFile(folder + "\\keep", "");
+  const char* previous = getenv("TMP");
+  std::string saved = previous ? previous : "";
+  setenv("TMP", folder.c_str(), 1);
+  ASSERT_NE(startJob(), nullptr);
+  EXPECT_TRUE(write(header(SPLCMD_OPEN_CAPTURE, 0) + data("ok") + header(SPLCMD_CLOSE_CAPTURE, 0)));
+  if (previous) setenv("TMP", saved.c_str(), 1);
+  else unsetenv("TMP");
+  UINT count = 0;
+  const QvMessageBoxRecord* boxes = QvMessageBoxRecords(&count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(std::u16string(boxes[0].pszText), u"The file name is too long.\r\n");
+  EXPECT_EQ(finishJob(), "ok");
+}
+
 }  // namespace

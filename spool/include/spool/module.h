@@ -3,9 +3,6 @@
 
 #include <windows.h>
 
-// The module's file in the driver folder.
-#define SPL_MODULE_FILE_NAME u"QVT418S.DLL"
-
 // A job handle is what DrvSplStartDoc returned; NULL when the job could not be made.
 typedef HANDLE(WINAPI* PFN_DrvSplStartDoc)(HANDLE hPrinter, DWORD JobId);
 typedef BOOL(WINAPI* PFN_DrvSplStartPage)(HANDLE hJob);
