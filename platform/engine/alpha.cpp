@@ -1,0 +1,78 @@
+// EngAlphaBlend: the source over the destination with a constant alpha, or with the source's own
+// premultiplied alpha (AC_SRC_ALPHA on a 32-bpp source), stretched by nearest sampling.
+#include "engine/blend.h"
+
+#include "engine/dispatch.h"
+#include "engine/palette.h"
+#include "engine/pixel.h"
+#include "engine/xlate.h"
+#include "kernel/handles.h"
+
+using namespace qv::engine;
+
+namespace {
+
+ULONG div255(ULONG v) { return (v + 127) / 255; }
+
+// One channel: D = (S a + D (255 - a) + 127) / 255 for a constant alpha; for a premultiplied
+// source scaled by the constant alpha, D = S' + (D (255 - A') + 127) / 255.
+ULONG blendChannel(ULONG s, ULONG d, ULONG constant, ULONG alpha, bool perPixel) {
+  if (!perPixel) return div255(s * constant + d * (255 - constant));
+  ULONG scaled = div255(s * constant);
+  ULONG result = scaled + div255(d * (255 - div255(alpha * constant)));
+  return result > 255 ? 255 : result;
+}
+
+}  // namespace
+
+extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                       RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+  if (!psoDest || !psoSrc || !prclDest || !prclSrc || !pBlendObj) return qv::fail(ERROR_INVALID_PARAMETER);
+  const BLENDFUNCTION& bf = pBlendObj->BlendFunction;
+  const RECTL dst = *prclDest, src = *prclSrc;
+  // Blends neither mirror nor take empty rectangles.
+  if (bf.BlendOp != AC_SRC_OVER || dst.left >= dst.right || dst.top >= dst.bottom || src.left >= src.right ||
+      src.top >= src.bottom)
+    return qv::fail(ERROR_INVALID_PARAMETER);
+  if (isDeviceSurface(psoDest)) {
+    RECTL d = dst, s = src;
+    return drawThroughBitmap(psoDest, pco, dst, true, [&](SURFOBJ* bitmap, CLIPOBJ* clip) {
+      return EngAlphaBlend(bitmap, psoSrc, clip, pxlo, &d, &s, pBlendObj);
+    });
+  }
+  if (!hasBits(psoDest) || !hasBits(psoSrc)) return qv::fail(ERROR_NOT_SUPPORTED);
+
+  const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) && psoSrc->iBitmapFormat == BMF_32BPP;
+  const ULONG constant = bf.SourceConstantAlpha;
+  const ULONG srcFormat = psoSrc->iBitmapFormat;
+  auto target = xlateTargetPalette(pxlo, psoDest->iBitmapFormat);
+  const ULONG mask = pixelMask(psoDest->iBitmapFormat);
+  StretchMap map(dst, src, psoSrc);
+  SourcePixels source(psoSrc, psoDest, src);
+  std::vector<RECTL> rects = drawRects(psoDest, pco, dst);
+  std::vector<ULONG> row;
+  for (const RECTL& r : rects) {
+    LONG n = r.right - r.left;
+    row.resize(size_t(n));
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      LONG sy = map.row(y);
+      if (sy < 0) continue;
+      readRow(psoDest, r.left, y, n, row.data());
+      for (LONG i = 0; i < n; ++i) {
+        LONG sx = map.column(r.left + i);
+        if (sx < 0) continue;
+        ULONG s = source.at(sx, sy);
+        ULONG alpha = perPixel ? s >> 24 : 255;
+        COLORREF sc = xlateSourceColor(pxlo, srcFormat, perPixel ? s & 0xFFFFFF : s);
+        COLORREF dc = target->decode(row[size_t(i)]);
+        COLORREF out = makeColor(blendChannel(redOf(sc), redOf(dc), constant, alpha, perPixel),
+                                 blendChannel(greenOf(sc), greenOf(dc), constant, alpha, perPixel),
+                                 blendChannel(blueOf(sc), blueOf(dc), constant, alpha, perPixel));
+        row[size_t(i)] = target->encode(out) & mask;
+      }
+      writeRow(psoDest, r.left, y, n, row.data());
+    }
+  }
+  if (!rects.empty()) touchSurface(psoDest);
+  return TRUE;
+}
