@@ -111,11 +111,19 @@ void SplOpenCapture(SplJob* job) {
   if (job->hCapture != INVALID_HANDLE_VALUE) SplCloseCapture(job);
   if (!job->status) return;
   bool named = job->captureName && job->captureName[0];
-  if (named)
-    job->hCapture = CreateFileW(job->captureName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  if (named) {
+    // The name is kept as opened: a later name record names the next capture, not this one.
+    job->extra->captureFile = SplCopyName(job, reinterpret_cast<const BYTE*>(job->captureName), job->captureNameSize);
+    if (!job->extra->captureFile) return;
+    job->hCapture = CreateFileW(job->extra->captureFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  else
+    if (job->hCapture == INVALID_HANDLE_VALUE) {
+      SplFree(job, job->extra->captureFile);
+      job->extra->captureFile = nullptr;
+    }
+  } else {
     job->hCapture = createTempFile(job);
+  }
   job->extra->captureTemporary = !named;
   job->capturing = job->hCapture != INVALID_HANDLE_VALUE;
 }
@@ -126,6 +134,8 @@ void SplCloseCapture(SplJob* job) {
   HANDLE file = job->hCapture;
   if (file == INVALID_HANDLE_VALUE) return;
   job->hCapture = INVALID_HANDLE_VALUE;
+  SplFree(job, job->extra->captureFile);
+  job->extra->captureFile = nullptr;
   if (job->extra->captureTemporary && appendStored(job, file)) return;
   CloseHandle(file);
 }
@@ -136,7 +146,9 @@ void SplAbandonCapture(SplJob* job) {
   CloseHandle(job->hCapture);
   job->hCapture = INVALID_HANDLE_VALUE;
   job->capturing = FALSE;
-  if (job->captureName) DeleteFileW(job->captureName);
+  DeleteFileW(job->extra->captureFile);
+  SplFree(job, job->extra->captureFile);
+  job->extra->captureFile = nullptr;
 }
 
 void SplDropStored(SplJob* job, LONG index) {

@@ -23,6 +23,7 @@ inline constexpr SIZE_T SPL_JOB_HEAP_SIZE = 8 * 1024;
 struct SplJobExtra {
   HANDLE hPrinter;         // the printer handle given to DrvSplStartDoc
   BOOL captureTemporary;   // the open capture is a temporary file (it becomes a stored file)
+  LPWSTR captureFile;      // the name the open named capture was created under
 };
 
 // The job handle DrvSplStartDoc returns: a fixed GlobalAlloc block.

@@ -33,8 +33,10 @@ TEST_F(Failures, ShortWritesLoseNothing) {
 }
 
 TEST_F(Failures, AFailedCaptureWriteDeletesTheNamedCapture) {
+  // The name record after the open names the next capture; the file to delete is the open one.
+  writeFile("C:\\next.prn", "keep");
   std::string stream = named(SPLCMD_SET_CAPTURE_NAME, "C:\\cap.prn") + header(SPLCMD_OPEN_CAPTURE, 0) +
-                       data("abc") + data("xyz");
+                       named(SPLCMD_SET_CAPTURE_NAME, "C:\\next.prn") + data("abc") + data("xyz");
   ASSERT_NE(startJob(), nullptr);
   QvInjectFault("WriteFile", 2, ERROR_DISK_FULL);
   DWORD written = 0;
@@ -42,6 +44,7 @@ TEST_F(Failures, AFailedCaptureWriteDeletesTheNamedCapture) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
   EXPECT_EQ(written, stream.size() - 3);
   EXPECT_FALSE(exists("C:\\cap.prn"));
+  EXPECT_EQ(readFile("C:\\next.prn"), "keep");
   EXPECT_EQ(finishJob(), "");
 }
 
