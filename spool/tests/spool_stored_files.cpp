@@ -86,6 +86,25 @@ TEST_F(StoredFiles, NamesAreBoundedByTheirPayloadAndStayInTheMachine) {
   EXPECT_EQ(run(stream), "SOURCE|");  // the cut name "C:\src.pr" names no file; host files are out of reach
 }
 
+TEST_F(StoredFiles, OpeningACaptureAgainClosesTheOpenOneFirst) {
+  std::string stream = header(SPLCMD_OPEN_CAPTURE, 0) + data("a") + header(SPLCMD_OPEN_CAPTURE, 0) + data("b") +
+                       header(SPLCMD_CLOSE_CAPTURE, 0) + header(SPLCMD_PLAY_STORED, 1) + header(SPLCMD_PLAY_STORED, 2) +
+                       named(SPLCMD_SET_CAPTURE_NAME, "C:\\one.prn") + header(SPLCMD_OPEN_CAPTURE, 0) + data("1") +
+                       named(SPLCMD_SET_CAPTURE_NAME, "C:\\two.prn") + header(SPLCMD_OPEN_CAPTURE, 0) + data("2") +
+                       header(SPLCMD_CLOSE_CAPTURE, 0);
+  EXPECT_EQ(run(stream), "ab");
+  EXPECT_EQ(readFile("C:\\one.prn"), "1");
+  EXPECT_EQ(readFile("C:\\two.prn"), "2");
+}
+
+TEST_F(StoredFiles, ANamedCaptureThatCannotBeCreatedLeavesTheDataInTheOutput) {
+  std::string stream = named(SPLCMD_SET_CAPTURE_NAME, "C:\\no folder\\cap.prn") + header(SPLCMD_OPEN_CAPTURE, 0) +
+                       data("kept") + header(SPLCMD_CLOSE_CAPTURE, 0) + header(SPLCMD_SET_CAPTURE_NAME, 0) +
+                       header(SPLCMD_OPEN_CAPTURE, 0) + data("-temp") + header(SPLCMD_CLOSE_CAPTURE, 0) +
+                       header(SPLCMD_PLAY_STORED, DWORD(-1));
+  EXPECT_EQ(run(stream), "kept-temp");  // a cleared name captures into a temporary file again
+}
+
 TEST_F(StoredFiles, IndexesOutOfRangeDoNothing) {
   const DWORD none[] = {0, 2, DWORD(-3), 0x7FFFFFFF};
   for (DWORD opcode : {DWORD(SPLCMD_PLAY_STORED), DWORD(SPLCMD_STORED_SIZE_TEXT), DWORD(SPLCMD_DROP_STORED)}) {
