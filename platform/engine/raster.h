@@ -14,6 +14,26 @@
 
 #include <vector>
 
+// The binary raster operations of a MIX, until wingdi.h carries them.
+#ifndef R2_BLACK
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+#endif
+
 namespace qv::engine {
 
 // ---- Scan conversion ----
@@ -74,14 +94,10 @@ bool runsToRegions(const std::vector<PixelRun>& runs, Region& dashes, Region& ga
 
 // ---- The mix ----
 
-// A ROP2 (R2_BLACK 1 ... R2_WHITE 16) as the ROP3 over P and D it stands for: R2_COPYPEN is
-// 0xF0, R2_NOP 0xAA, R2_XORPEN 0x5A. Values outside 1-16 are taken modulo 16 as GDI does.
-ULONG rop2ToRop3(ULONG rop2);
-// The low byte of a MIX draws the foreground, the high byte hatch backgrounds and style gaps.
-inline ULONG mixForeground(MIX mix) { return rop2ToRop3(mix & 0xFF); }
-inline ULONG mixBackground(MIX mix) { return rop2ToRop3((mix >> 8) & 0xFF); }
-// The ROP4 a mix becomes for a DrvBitBlt with a brush: the foreground ROP3 in both bytes.
-inline ULONG mixToRop4(MIX mix) { return mixForeground(mix) * 0x0101; }
+// The ROP3 over P and D that a mix draws with: the low byte's ROP2 (R2_BLACK 1 ... R2_WHITE 16,
+// taken modulo 16 as GDI does) for the foreground, the high byte's for hatch backgrounds and style
+// gaps. R2_COPYPEN is 0xF0, R2_NOP 0xAA, R2_XORPEN 0x5A.
+ULONG mixRop3(MIX mix, bool background = false);
 
 // ---- Drawing on bitmaps ----
 
