@@ -1,5 +1,6 @@
 // The data of the two shipped models. Both records are the same but for the print speed (item 77).
 #include <settings/addon.h>
+#include <settings/core_options.h>
 #include <settings/locator.h>
 #include <settings/model.h>
 
@@ -287,6 +288,7 @@ constexpr ModelRecord makeRecord(const INT* pPrintSpeed) {
   r.pSpoolDataTypes = kSpoolDataTypes;
   r.iItem57 = -1;
   r.iItem58 = -1;
+  r.pCoreOptions = &ModelCoreOptions;
   r.dwPrinterClass = 3;
   r.fNoEmf = 0;
   r.cbPaperRecord = sizeof(PaperRecord);

@@ -20,8 +20,11 @@
 #define XL_DOCUMENT_NAME_CHARS 159
 
 struct SettingsSnapshot;
+struct XlDevice;
 
 typedef BOOL (*PFN_XL_WRITE_CALLBACK)(void* pPdev, DWORD code, const void* pData, DWORD cb);
+// Removes every downloaded soft font of the device (installed by the soft-font code).
+typedef void (*PFN_XL_REMOVE_SOFT_FONTS)(XlDevice* pDevice);
 
 // Page geometry in device pixels; the printable size is the surface size.
 struct XlPageGeometry {
@@ -50,6 +53,7 @@ struct XlDevicePrivate {
   SettingsSnapshot** ppSnapshotStack;  // entry 1 is the bottom; entry 0 unused
   INT cSnapshotStack;
   INT cSnapshotCapacity;
+  PFN_XL_REMOVE_SOFT_FONTS pfnRemoveSoftFonts;
 };
 
 struct XlDevice {
