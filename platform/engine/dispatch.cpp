@@ -92,8 +92,8 @@ std::unordered_map<HDEV, StyleSteps>& styleSteps() {
   return map;
 }
 
-// Points beyond this (in pixels) do not fit 28.4.
-constexpr LONG kPixelLimit = 1 << 26;
+// Line ends beyond this (in pixels) leave the range of 28.4 coordinates the rasteriser takes.
+constexpr LONG kPixelLimit = 1L << 23;
 
 }  // namespace
 
@@ -279,7 +279,7 @@ BOOL deviceLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, L
                   MIX mix) {
   (void)prclBounds;
   for (LONG v : {x1, y1, x2, y2})
-    if (v > kPixelLimit || v < -kPixelLimit) return qv::fail(ERROR_INVALID_PARAMETER);
+    if (v > kPixelLimit || v < -kPixelLimit) return qv::fail(ERROR_ARITHMETIC_OVERFLOW);
   EnginePath path;
   if (!path.moveTo(POINTFIX{x1 * 16, y1 * 16}) || !path.lineTo(POINTFIX{x2 * 16, y2 * 16})) return FALSE;
   LINEATTRS la{};
