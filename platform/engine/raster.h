@@ -58,8 +58,10 @@ bool flattenPath(const EnginePath& path, std::vector<Polyline>& out);
 // pxo maps world to device (NULL: identity), so the pen is the transformed circle. Joins (round,
 // bevel, miter; bevel once the miter exceeds eMiterLimit times the width), caps (round, square,
 // butt) and the join at the start of closed figures are pieces of `outline`, all turning the same
-// way, so filling it with FP_WINDINGMODE covers every stroked pixel once. Styled geometric lines
-// are drawn solid. False with the last error set for bad attributes or no memory.
+// way, so filling it with FP_WINDINGMODE covers every stroked pixel once. LA_STYLED cuts the line
+// into dashes of pstyle[i].e world units (dash, gap, ...; LA_STARTGAP starts with a gap), each with
+// its caps, starting elStyleState.e world units into the style and afresh at PD_RESETSTYLE
+// figures. False with the last error set for bad attributes or no memory.
 bool widenPath(const EnginePath& path, const LINEATTRS& la, XFORMOBJ* pxo, EnginePath& outline);
 
 // ---- Cosmetic lines ----

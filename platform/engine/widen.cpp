@@ -30,6 +30,8 @@ double length(Vec a) { return std::sqrt(dot(a, a)); }
 constexpr double kPi = 3.14159265358979323846;
 // Device coordinates of the outline stay well inside what the scan converter takes.
 constexpr double kCoordLimit = double(1L << 27);
+// The most dashes one stroke may cut, so that a tiny style on a long line cannot run away.
+constexpr size_t kMaxDashes = 1u << 20;
 
 class Widener {
  public:
@@ -44,6 +46,17 @@ class Widener {
     sides_ = 8;
     if (radius > 0.25) sides_ = int(std::ceil(kPi / std::acos(1.0 - 0.25 / radius)));
     sides_ = std::clamp(sides_, 8, 512);
+    // Styles of geometric lines are lengths in world units; a cycle too short to see is solid.
+    if ((la.fl & LA_STYLED) && la.pstyle && la.cstyle > 0) {
+      for (ULONG i = 0; i < la.cstyle; ++i) {
+        double len = double(la.pstyle[i].e) * 16.0;
+        styles_.push_back(std::isfinite(len) && len > 0 ? len : 0);
+      }
+      for (double len : styles_) cycle_ += len;
+      if (!(cycle_ >= 1.0) || !std::isfinite(cycle_)) styles_.clear();
+    }
+    startGap_ = (la.fl & LA_STARTGAP) != 0;
+    restartStyle(double(la.elStyleState.e));
   }
 
   bool ok() const { return ok_; }
@@ -57,6 +70,32 @@ class Widener {
     }
     bool closed = line.closed;
     if (closed && pts.size() > 1 && length(pts.front() - pts.back()) <= 1e-9) pts.pop_back();
+    if (line.resetStyle) restartStyle(0);
+    if (styles_.empty()) {
+      stroke(pts, closed);
+      return;
+    }
+    if (closed && pts.size() > 1) pts.push_back(pts[0]);
+    dashes(pts);
+  }
+
+  // Starts the style at a distance (world units) into it.
+  void restartStyle(double distance) {
+    if (styles_.empty()) return;
+    double pos = std::fmod(distance * 16.0, cycle_);
+    if (!(pos >= 0)) pos = pos < 0 ? pos + cycle_ : 0;
+    element_ = 0;
+    while (pos > 0 && pos >= styles_[element_]) {
+      pos -= styles_[element_];
+      element_ = (element_ + 1) % styles_.size();
+    }
+    within_ = pos;
+  }
+
+ private:
+  // One polyline of pen-space points: its segments, the joins between them, and caps at the ends
+  // of an open one or the join at the start of a closed one.
+  void stroke(const std::vector<Vec>& pts, bool closed) {
     if (pts.size() == 1) {
       point(pts[0]);
       return;
@@ -75,7 +114,49 @@ class Widener {
     }
   }
 
- private:
+  bool dashOn() const { return ((element_ & 1) == 0) != startGap_; }
+
+  // Cuts a polyline into the dashes of the style, each stroked as an open polyline with its caps.
+  void dashes(const std::vector<Vec>& pts) {
+    std::vector<Vec> dash;
+    bool on = dashOn();
+    if (on) dash.push_back(pts[0]);
+    auto flush = [&] {
+      if (!dash.empty()) {
+        if (++dashCount_ > kMaxDashes) {
+          ok_ = false;
+          error_ = ERROR_NOT_ENOUGH_MEMORY;
+          return;
+        }
+        std::vector<Vec> kept;
+        for (Vec v : dash)
+          if (kept.empty() || length(v - kept.back()) > 1e-9) kept.push_back(v);
+        stroke(kept, false);
+      }
+      dash.clear();
+    };
+    for (size_t i = 0; i + 1 < pts.size() && ok_; ++i) {
+      Vec a = pts[i], b = pts[i + 1];
+      double segLen = length(b - a), done = 0;
+      while (segLen - done > 1e-9 && ok_) {
+        double left = styles_[element_] - within_;
+        double step = std::min(left, segLen - done);
+        done += step;
+        within_ += step;
+        Vec p = a + (b - a) * (done / segLen);
+        if (on) dash.push_back(p);
+        if (step >= left) {
+          if (on) flush();
+          element_ = (element_ + 1) % styles_.size();
+          within_ = 0;
+          on = dashOn();
+          if (on) dash.push_back(p);
+        }
+      }
+    }
+    if (on && ok_) flush();
+  }
+
   Vec toPen(POINTFIX p) const { return {p.x * i11_ + p.y * i21_, p.x * i12_ + p.y * i22_}; }
 
   void segment(Vec a, Vec b) {
@@ -175,6 +256,12 @@ class Widener {
   double half_;
   int sides_;
   bool ok_ = true;
+  std::vector<double> styles_;  // pen-space lengths of dash, gap, dash, ...
+  double cycle_ = 0;
+  size_t element_ = 0;
+  double within_ = 0;
+  bool startGap_ = false;
+  size_t dashCount_ = 0;
 };
 
 }  // namespace

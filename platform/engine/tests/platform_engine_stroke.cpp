@@ -324,6 +324,39 @@ TEST(GeometricLine, PenFollowsTheTransform) {
   EXPECT_EQ(horizontal, "..##...") << "two pixels across a horizontal one";
 }
 
+TEST(GeometricLine, StylesCutDashesWithTheirCaps) {
+  FLOAT_LONG dash42[] = {{.e = 4}, {.e = 2}}, dots[] = {{.e = 0}, {.e = 4}};
+  struct Case {
+    const char* name;
+    FLONG fl;
+    FLOAT_LONG* style;
+    float start;
+    ULONG cap;
+    float width;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"dash 4 gap 2", LA_STYLED, dash42, 0, ENDCAP_BUTT, 2, "####..####..####..##"},
+      {"from a gap", LA_STYLED | LA_STARTGAP, dash42, 0, ENDCAP_BUTT, 2, "....##....##....##.."},
+      {"one unit in", LA_STYLED, dash42, 1, ENDCAP_BUTT, 2, "###..####..####..###"},
+      {"round dots of empty dashes", LA_STYLED, dots, 0, ENDCAP_ROUND, 2.5f, "##.###.###.###.###.#"},
+  };
+  for (const Case& c : cases) {
+    EnginePath path;
+    polyline(path, {px(0, 5), px(20, 5)});
+    LINEATTRS la = wide(c.width, JOIN_ROUND, c.cap);
+    la.fl |= c.fl;
+    la.cstyle = 2;
+    la.pstyle = c.style;
+    la.elStyleState.e = c.start;
+    Bitmap bm(BMF_1BPP, 20, 8);
+    geometric(bm, path, la);
+    std::string row;
+    for (LONG x = 0; x < 20; ++x) row += bm.at(x, 5) ? '#' : '.';
+    EXPECT_EQ(row, c.row) << c.name;
+  }
+}
+
 TEST(GeometricLine, BadAttributesFail) {
   EnginePath path;
   polyline(path, {px(1, 1), px(5, 1)});
