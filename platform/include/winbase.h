@@ -60,3 +60,5 @@ void WINAPI QvResetFaults(void);
 #include <winbase_profile.h>
 #include <winbase_sysinfo.h>
 #include <winbase_resource.h>
+#include <winbase_message.h>
+#include <winbase_rtl.h>
