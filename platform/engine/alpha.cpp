@@ -23,6 +23,24 @@ ULONG blendChannel(ULONG s, ULONG d, ULONG constant, ULONG alpha, bool perPixel)
   return result > 255 ? 255 : result;
 }
 
+// The colours of source values; a table for indexed sources, whose values are few.
+class SourceColors {
+ public:
+  SourceColors(XLATEOBJ* pxlo, ULONG format) : xlo_(pxlo), format_(format) {
+    int bpp = bitsPerPixel(format);
+    if (bpp > 8) return;
+    for (ULONG v = 0; v < (1u << bpp); ++v) table_.push_back(xlateSourceColor(pxlo, format, v));
+  }
+  COLORREF operator()(ULONG value) const {
+    return value < table_.size() ? table_[value] : xlateSourceColor(xlo_, format_, value);
+  }
+
+ private:
+  XLATEOBJ* xlo_;
+  ULONG format_;
+  std::vector<COLORREF> table_;
+};
+
 }  // namespace
 
 extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -44,7 +62,9 @@ extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
 
   const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) && psoSrc->iBitmapFormat == BMF_32BPP;
   const ULONG constant = bf.SourceConstantAlpha;
-  const ULONG srcFormat = psoSrc->iBitmapFormat;
+  const SourceColors colorOf(pxlo, psoSrc->iBitmapFormat);
+  // A 32-bpp destination keeps its alpha byte; a premultiplied source adds its own over it.
+  const bool destAlpha = psoDest->iBitmapFormat == BMF_32BPP;
   auto target = xlateTargetPalette(pxlo, psoDest->iBitmapFormat);
   const ULONG mask = pixelMask(psoDest->iBitmapFormat);
   StretchMap map(dst, src, psoSrc);
@@ -63,12 +83,22 @@ extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
         if (sx < 0) continue;
         ULONG s = source.at(sx, sy);
         ULONG alpha = perPixel ? s >> 24 : 255;
-        COLORREF sc = xlateSourceColor(pxlo, srcFormat, perPixel ? s & 0xFFFFFF : s);
-        COLORREF dc = target->decode(row[size_t(i)]);
+        COLORREF sc = colorOf(perPixel ? s & 0xFFFFFF : s);
+        ULONG d = row[size_t(i)];
+        COLORREF dc = target->decode(destAlpha ? d & 0xFFFFFF : d);
         COLORREF out = makeColor(blendChannel(redOf(sc), redOf(dc), constant, alpha, perPixel),
                                  blendChannel(greenOf(sc), greenOf(dc), constant, alpha, perPixel),
                                  blendChannel(blueOf(sc), blueOf(dc), constant, alpha, perPixel));
-        row[size_t(i)] = target->encode(out) & mask;
+        ULONG value = target->encode(out) & mask;
+        if (destAlpha) {
+          ULONG a = d >> 24;
+          if (perPixel) {
+            ULONG added = div255(alpha * constant);
+            a = added + div255(a * (255 - added));
+          }
+          value = (value & 0xFFFFFF) | (a << 24);
+        }
+        row[size_t(i)] = value;
       }
       writeRow(psoDest, r.left, y, n, row.data());
     }

@@ -147,6 +147,7 @@ extern "C" BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOB
   const bool triangles = ulMode == GRADIENT_FILL_TRIANGLE;
   const ULONG* indices = static_cast<const ULONG*>(pMesh);
   const ULONG perMesh = triangles ? 3 : 2;
+  if (nMesh > 0x0FFFFFFFu / perMesh) return qv::fail(ERROR_INVALID_PARAMETER);
   for (ULONG m = 0; m < nMesh; ++m)
     for (ULONG k = 0; k < perMesh; ++k)
       if (indices[m * perMesh + k] >= nVertex) return qv::fail(ERROR_INVALID_PARAMETER);

@@ -69,9 +69,11 @@ TEST(AlphaBlend, BlendsExactPixels) {
       {"half constant alpha", 128, 0, 0x00FF0000, 0x000000FF, 0x0080007F},
       {"opaque constant alpha copies", 255, 0, 0x00123456, 0x00FFFFFF, 0x00123456},
       {"zero constant alpha keeps the destination", 0, 0, 0x00123456, 0x00ABCDEF, 0x00ABCDEF},
-      {"premultiplied half alpha over white", 255, AC_SRC_ALPHA, 0x80400000, 0x00FFFFFF, 0x00BF7F7F},
-      {"premultiplied opaque scaled by constant alpha", 128, AC_SRC_ALPHA, 0xFFC80000, 0x00006400, 0x00643200},
+      {"premultiplied half alpha over white", 255, AC_SRC_ALPHA, 0x80400000, 0x00FFFFFF, 0x80BF7F7F},
+      {"premultiplied opaque scaled by constant alpha", 128, AC_SRC_ALPHA, 0xFFC80000, 0x00006400, 0x80643200},
       {"premultiplied transparent keeps the destination", 255, AC_SRC_ALPHA, 0x00000000, 0x00ABCDEF, 0x00ABCDEF},
+      {"premultiplied alpha adds to the destination's", 255, AC_SRC_ALPHA, 0x80400000, 0x80FFFFFF, 0xC0BF7F7F},
+      {"constant alpha keeps the destination's alpha", 128, 0, 0x00FF0000, 0x400000FF, 0x4080007F},
   };
   for (const Case& c : cases) {
     Bitmap src(BMF_32BPP, 1, 1), dst(BMF_32BPP, 1, 1);
@@ -80,7 +82,7 @@ TEST(AlphaBlend, BlendsExactPixels) {
     RECTL rc{0, 0, 1, 1};
     BLENDOBJ blend{{AC_SRC_OVER, 0, c.constant, c.format}};
     ASSERT_TRUE(EngAlphaBlend(dst.so(), src.so(), nullptr, nullptr, &rc, &rc, &blend)) << c.name;
-    EXPECT_EQ(dst.at(0, 0) & 0xFFFFFF, c.expected) << c.name;
+    EXPECT_EQ(dst.at(0, 0), c.expected) << c.name;
   }
 }
 
@@ -96,6 +98,12 @@ TEST(AlphaBlend, StretchesAndClips) {
   Clip clip({RECTL{1, 1, 3, 3}});
   ASSERT_TRUE(EngAlphaBlend(dst.so(), src.so(), clip.get(), nullptr, &dstRect, &srcRect, &blend));
   expectDigits(dst, {"0000", "0120", "0340", "0000"}, "alpha_clip");
+
+  // Source pixels past the source's bits are not read: their destination pixels stay.
+  dst.fill(0);
+  RECTL past{1, 0, 3, 2}, two{0, 0, 2, 2};
+  ASSERT_TRUE(EngAlphaBlend(dst.so(), src.so(), nullptr, nullptr, &two, &past, &blend));
+  expectDigits(dst, {"2000", "4000", "0000", "0000"}, "alpha_past_source");
 }
 
 TEST(AlphaBlend, RefusesBadArguments) {
@@ -159,6 +167,7 @@ TEST(PlgBlt, MapsTheParallelogram) {
       {"rotated a quarter turn", {{32, 0}, {32, 32}, {0, 0}}, {"031", "042", "000"}},
       {"mirrored", {{16, 0}, {-16, 0}, {16, 32}}, {"210", "430", "000"}},
       {"moved by half a pixel", {{8, 8}, {40, 8}, {8, 40}}, {"000", "012", "034"}},
+      {"partly off the surface", {{-16, -16}, {16, -16}, {-16, 16}}, {"400", "000", "000"}},
   };
   for (const Case& c : cases) {
     Bitmap src(BMF_8BPP, 2, 2), dst(BMF_8BPP, 3, 3);

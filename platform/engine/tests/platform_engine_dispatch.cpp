@@ -8,12 +8,14 @@
 
 #include "engine/clip_object.h"
 #include "engine/dispatch.h"
+#include "engine/glyph_provider.h"
 #include "engine/path_builder.h"
 #include "engine/raster.h"
 #include "engine/region.h"
 #include "engine/surface.h"
 #include "engine_core_support.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +306,87 @@ TEST_F(Dispatch, BlendsReadTheDeviceBackFirst) {
   EXPECT_TRUE(g_driver.calls[1].toDevice) << "written";
   EXPECT_EQ(pixels_->picture(1)[0], "##.#............");
   EXPECT_EQ(pixels_->picture(1)[1], "##.#............");
+}
+
+// A font whose every glyph is two pixels standing on the baseline.
+class TwoPixelGlyphs : public GlyphProvider {
+ public:
+  TwoPixelGlyphs() {
+    bits_.ptlOrigin = POINTL{0, -1};
+    bits_.sizlBitmap = SIZEL{2, 1};
+    bits_.aj[0] = 0xC0;
+    data_.gdf.pgb = &bits_;
+  }
+  GLYPHDATA* glyph(FONTOBJ*, HGLYPH, ULONG) override { return &data_; }
+
+ private:
+  GLYPHBITS bits_{};
+  GLYPHDATA data_{};
+};
+
+TEST_F(Dispatch, DrawingsThatUseTheDestinationReadTheDeviceBackThroughABitmap) {
+  hook(HOOK_COPYBITS);
+  Bitmap source(BMF_1BPP, 2, 1);
+  source.draw({"#."});
+  TwoPixelGlyphs glyphs;
+  FONTOBJ font{};
+  attachGlyphProvider(&font, &glyphs);
+  GLYPHPOS pos[1] = {{1, nullptr, {6, 1}}};
+  EngineString text(pos, 1);
+  struct Case {
+    const char* name;
+    std::function<BOOL()> draw;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"BitBlt inverting the destination",
+       [&] {
+         RECTL rc{2, 0, 6, 1};
+         return ddiBitBlt(device_, nullptr, nullptr, nullptr, nullptr, &rc, nullptr, nullptr, nullptr, nullptr, 0x5555);
+       },
+       "##..##.........."},
+      {"AlphaBlend",
+       [&] {
+         RECTL dst{0, 0, 2, 1}, src{0, 0, 2, 1};
+         BLENDOBJ blend{{AC_SRC_OVER, 0, 255, 0}};
+         return ddiAlphaBlend(device_, source.so(), nullptr, nullptr, &dst, &src, &blend);
+       },
+       "#.##............"},
+      {"GradientFill",
+       [&] {
+         TRIVERTEX v[2] = {{1, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0}};
+         GRADIENT_RECT mesh{0, 1};
+         return ddiGradientFill(device_, nullptr, nullptr, v, 2, &mesh, 1, nullptr, nullptr, GRADIENT_FILL_RECT_H);
+       },
+       "#..#............"},
+      {"PlgBlt",
+       [&] {
+         POINTFIX points[3] = {{16, 0}, {48, 0}, {16, 16}};
+         RECTL src{0, 0, 2, 1};
+         return ddiPlgBlt(device_, source.so(), nullptr, nullptr, nullptr, nullptr, nullptr, points, &src, nullptr,
+                          COLORONCOLOR);
+       },
+       "##.#............"},
+      {"TextOut",
+       [&] {
+         text.strObj()->rclBkGround = RECTL{6, 0, 8, 1};
+         return ddiTextOut(device_, text.strObj(), &font, nullptr, nullptr, nullptr, &black_, nullptr, nullptr, 0x0D0D);
+       },
+       "####..##........"},
+  };
+  for (const Case& c : cases) {
+    g_driver.calls.clear();
+    pixels_->fill(0);
+    pixels_->draw({"####"});
+    ASSERT_TRUE(c.draw()) << c.name;
+    ASSERT_EQ(g_driver.names(), (std::vector<std::string>{"CopyBits", "CopyBits"})) << c.name;
+    EXPECT_FALSE(g_driver.calls[0].toDevice) << c.name << ": read back first";
+    EXPECT_TRUE(g_driver.calls[1].toDevice) << c.name;
+    EXPECT_EQ(g_driver.calls[1].otherFormat, ULONG(BMF_1BPP)) << c.name;
+    EXPECT_EQ(pixels_->picture(1)[0], c.row) << c.name;
+    EXPECT_EQ(pixels_->picture(1)[1], std::string(kSize, '.')) << c.name << ": nothing outside the bounds";
+  }
+  attachGlyphProvider(&font, nullptr);
 }
 
 TEST_F(Dispatch, HookedCallsOnBitmapsGoToTheDriverAndUnhookedOnesDrawDirectly) {
