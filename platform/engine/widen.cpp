@@ -42,9 +42,9 @@ class Widener {
     half_ = double(la.elWidth.e) * 16.0 / 2.0;
     // Enough polygon sides that a round piece stays within a quarter pixel of the circle.
     double scale = std::sqrt(std::max(m11 * m11 + m12 * m12, m21 * m21 + m22 * m22));
-    double radius = half_ * scale / 16.0;
+    deviceRadius_ = half_ * scale / 16.0;
     sides_ = 8;
-    if (radius > 0.25) sides_ = int(std::ceil(kPi / std::acos(1.0 - 0.25 / radius)));
+    if (deviceRadius_ > 0.25) sides_ = int(std::ceil(kPi / std::acos(1.0 - 0.25 / deviceRadius_)));
     sides_ = std::clamp(sides_, 8, 512);
     // Styles of geometric lines are lengths in world units; a cycle too short to see is solid.
     if ((la.fl & LA_STYLED) && la.pstyle && la.cstyle > 0) {
@@ -170,14 +170,19 @@ class Widener {
     Vec d1 = (v - a) * (1.0 / length(v - a)), d2 = (b - v) * (1.0 / length(b - v));
     double turn = cross(d1, d2);
     if (std::fabs(turn) < 1e-12 && dot(d1, d2) > 0) return;  // straight on: the rectangles meet
-    if (la_.iJoin == JOIN_ROUND) {
-      circle(v);
-      return;
-    }
     double side = turn > 0 ? -1.0 : 1.0;  // the outer side of the turn
     Vec n1{-d1.y, d1.x}, n2{-d2.y, d2.x};
     Vec o1 = v + n1 * (side * half_), o2 = v + n2 * (side * half_);
     double cosHalf = std::sqrt(std::max(0.0, (1.0 + dot(n1, n2)) / 2.0));
+    if (la_.iJoin == JOIN_ROUND) {
+      // Where the arc stays within a quarter pixel of the bevel (the many small turns of a
+      // flattened curve), the bevel stands for it.
+      if (deviceRadius_ * (1.0 - cosHalf) >= 0.25)
+        circle(v);
+      else
+        piece({v, o1, o2});
+      return;
+    }
     bool miter = la_.iJoin == JOIN_MITER && cosHalf > 1e-9 && 1.0 / cosHalf <= double(la_.eMiterLimit);
     if (miter) {
       Vec tip = v + (n1 + n2) * (side * half_ / (1.0 + dot(n1, n2)));
@@ -254,6 +259,7 @@ class Widener {
   double m11_, m12_, m21_, m22_;
   double i11_, i12_, i21_, i22_;
   double half_;
+  double deviceRadius_;  // the pen's largest radius in device pixels
   int sides_;
   bool ok_ = true;
   std::vector<double> styles_;  // pen-space lengths of dash, gap, dash, ...

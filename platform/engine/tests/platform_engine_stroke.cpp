@@ -10,6 +10,7 @@
 #include "engine/xform_object.h"
 #include "engine_core_support.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -218,6 +219,11 @@ void geometric(Bitmap& bm, const EnginePath& path, LINEATTRS la, XFORMOBJ* pxo =
   ASSERT_TRUE(EngStrokePath(bm.so(), copy.pathObj(), nullptr, pxo, &brush, nullptr, &la, mix));
 }
 
+// Saves the bitmap as a PNG when the test has failed so far.
+void saveIfFailed(const Bitmap& bm, const std::string& name) {
+  if (::testing::Test::HasFailure()) ADD_FAILURE() << "saved " << enginetest::savePng(bm.so(), name);
+}
+
 LINEATTRS wide(float width, ULONG join, ULONG cap, float miterLimit = 10) {
   LINEATTRS la{};
   la.fl = LA_GEOMETRIC;
@@ -248,6 +254,7 @@ TEST(GeometricLine, CapsEndTheLine) {
     EXPECT_EQ(bm.at(4, 6), 1u);
     EXPECT_EQ(bm.at(4, 7), 0u);
     EXPECT_EQ(bm.at(11, 4), 1u);
+    saveIfFailed(bm, "stroke_cap_" + std::to_string(c.cap));
     if (c.cap == ENDCAP_BUTT) {
       EXPECT_EQ(bm.at(12, 5), 0u) << "a butt end stops at the end point";
       expectPicture(bm,
@@ -282,6 +289,7 @@ TEST(GeometricLine, JoinsAndTheMiterLimit) {
     EXPECT_EQ(bm.at(12, 11), ULONG(c.inner)) << name;
     EXPECT_EQ(bm.at(14, 14), 0u) << name;
     EXPECT_EQ(bm.at(13, 5), 1u) << name << ": the upward leg";
+    saveIfFailed(bm, "stroke_join_" + std::to_string(c.join) + "_" + std::to_string(int(c.limit * 10)));
   }
 }
 
@@ -297,6 +305,7 @@ TEST(GeometricLine, ClosedFiguresJoinAtTheStart) {
     EXPECT_EQ(bm.at(2, 2), ULONG(closed)) << "the start corner, closed " << closed;
     EXPECT_EQ(bm.at(15, 2), 1u) << "another corner";
     EXPECT_EQ(bm.at(8, 8), 0u) << "inside";
+    saveIfFailed(bm, closed ? "stroke_closed_start" : "stroke_open_start");
   }
 }
 
@@ -322,6 +331,34 @@ TEST(GeometricLine, PenFollowsTheTransform) {
   for (LONG y = 13; y < 20; ++y) horizontal += bm.at(8, y) ? '#' : '.';
   EXPECT_EQ(vertical, "...######...") << "six pixels across a vertical line";
   EXPECT_EQ(horizontal, "..##...") << "two pixels across a horizontal one";
+  saveIfFailed(bm, "stroke_transformed_pen");
+}
+
+TEST(GeometricLine, CurvesWidenToARing) {
+  // A circle of radius 12 px at (16, 16) from four cubic arcs, stroked 6 px wide.
+  const double k = 0.5522847498 * 12, c = 16, r = 12;
+  auto fx = [](double v) { return FIX(std::lround(v * 16)); };
+  EnginePath path;
+  path.moveTo({fx(c + r), fx(c)});
+  const POINTFIX arcs[] = {
+      {fx(c + r), fx(c + k)}, {fx(c + k), fx(c + r)}, {fx(c), fx(c + r)}, {fx(c - k), fx(c + r)},
+      {fx(c - r), fx(c + k)}, {fx(c - r), fx(c)},     {fx(c - r), fx(c - k)}, {fx(c - k), fx(c - r)},
+      {fx(c), fx(c - r)},     {fx(c + k), fx(c - r)}, {fx(c + r), fx(c - k)}, {fx(c + r), fx(c)},
+  };
+  ASSERT_TRUE(path.polyBezierTo(arcs, 12));
+  path.closeFigure();
+  LINEATTRS la = wide(6, JOIN_ROUND, ENDCAP_ROUND);
+  EnginePath outline;
+  ASSERT_TRUE(qv::engine::widenPath(path, la, nullptr, outline));
+  Region ring;
+  ASSERT_TRUE(qv::engine::pathToRegion(outline, FP_WINDINGMODE, ring));
+  for (LONG y = 0; y < 32; ++y)
+    for (LONG x = 0; x < 32; ++x) {
+      double off = std::fabs(std::hypot(x - c, y - c) - r);
+      if (off < 2.7 || off > 3.3) {
+        EXPECT_EQ(ring.contains(x, y), off < 3) << x << "," << y;
+      }
+    }
 }
 
 TEST(GeometricLine, StylesCutDashesWithTheirCaps) {
@@ -354,6 +391,7 @@ TEST(GeometricLine, StylesCutDashesWithTheirCaps) {
     std::string row;
     for (LONG x = 0; x < 20; ++x) row += bm.at(x, 5) ? '#' : '.';
     EXPECT_EQ(row, c.row) << c.name;
+    saveIfFailed(bm, "stroke_style_" + std::to_string(&c - cases));
   }
 }
 
