@@ -3,6 +3,7 @@
 #include <settings/core_options.h>
 #include <settings/locator.h>
 #include <settings/model.h>
+#include <settings/model_scripts.h>
 
 namespace {
 
@@ -252,6 +253,11 @@ constexpr ModelRecord makeRecord(const INT* pPrintSpeed) {
   r.pDefaultDeviceBlock = &kDefaultDeviceBlock;
   r.cModules = MODENTRY_COUNT;
   r.pModuleList = kModuleList;
+  r.pJobStartScript = ModelJobStartScript;
+  r.pJobEndScript = ModelJobEndScript;
+  r.pAltEndScript = ModelAltEndScript;
+  r.pPageStartScript = ModelPageStartScript;
+  r.pPageEndScript = ModelPageEndScript;
   r.pKeyTable = SettingsKeyTable;
   r.pRuleExpression = nullptr;
   r.pSourcePapers = kSourcePapers;
