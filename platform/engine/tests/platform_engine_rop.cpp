@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/brush.h"
+#include "engine/clip_object.h"
 #include "engine/xlate.h"
 #include "engine_core_support.h"
 
@@ -149,6 +150,23 @@ TEST(Blit, DrawsOnlyInsideTheClipAndTheSurface) {
   POINTL zero{0, 0};
   ASSERT_TRUE(EngBitBlt(dest.so(), nullptr, nullptr, &clip, nullptr, &rc, nullptr, nullptr, &solid, &zero, 0xF0F0));
   enginetest::expectPicture(dest, {"........", "..####..", "..####..", "........"}, "clip_rect");
+}
+
+TEST(Blit, ComplexClipsDrawEachOfTheirRectangles) {
+  // Two overlapping rectangles make a region of three bands; the blit fills exactly the region.
+  Bitmap dest(BMF_1BPP, 8, 6);
+  RECTL parts[2] = {{1, 1, 4, 4}, {3, 2, 7, 5}};
+  qv::EngineClip clip;
+  clip.setRegion(qv::Region::fromRects(parts, 2));
+  ASSERT_EQ(clip.clipObj()->iDComplexity, DC_COMPLEX);
+  BRUSHOBJ solid = {1, nullptr, 0};
+  RECTL rc{0, 0, 8, 6};
+  POINTL zero{0, 0};
+  ASSERT_TRUE(EngBitBlt(dest.so(), nullptr, nullptr, clip.clipObj(), nullptr, &rc, nullptr, nullptr, &solid, &zero, 0xF0F0));
+  enginetest::expectPicture(dest, {"........", ".###....", ".######.", ".######.", "...####.", "........"}, "clip_complex");
+  // The same clip on a blit that reads the destination (invert) touches nothing outside it.
+  ASSERT_TRUE(EngBitBlt(dest.so(), nullptr, nullptr, clip.clipObj(), nullptr, &rc, nullptr, nullptr, nullptr, nullptr, 0x5555));
+  enginetest::expectPicture(dest, std::vector<std::string>(6, "........"), "clip_complex_invert");
 }
 
 TEST(Blit, ReadsOnlyInsideTheSource) {
