@@ -83,7 +83,8 @@ bool writeWholeFile(const WCHAR* path, const std::vector<BYTE>& bytes) {
 
 // The whole file; 1 read, 0 cannot be opened or read, -1 larger than the limit.
 int readWholeFile(const WCHAR* path, std::vector<BYTE>* bytes) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   DWORD high = 0;
   DWORD size = GetFileSize(file, &high);
@@ -146,7 +147,8 @@ std::u16string temporaryFile(const WCHAR* prefix, bool createFolder, INT* code) 
 
 BOOL CfgWriteExtDevSettingsFile(const WCHAR* pszPath, const WCHAR* pszText1, const WCHAR* pszText2) {
   const ModelRecord* model = ModelTableData.aEntries[0].pRecord;
-  const UiDialogTable* dialogs = *static_cast<const UiDialogTable* const*>(CfgGetModelItem(model, MODEL_ITEM_UI_DIALOGS));
+  const void* item = CfgGetModelItem(model, MODEL_ITEM_UI_DIALOGS);
+  const UiDialogTable* dialogs = item ? *static_cast<const UiDialogTable* const*>(item) : nullptr;
   return CfgWriteExtDevSettingsFileWith(pszPath, pszText1, pszText2, dialogs);
 }
 

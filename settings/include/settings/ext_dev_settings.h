@@ -8,7 +8,8 @@
 
 // The registry value that holds the model's data file, under the model's driver key.
 #define EXT_DEV_SETTINGS_VALUE u"QV7MEDS"
-#define EXT_DEV_SETTINGS_DRIVERS_KEY u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+#define EXT_DEV_SETTINGS_DRIVERS_KEY \
+  u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
 #define EXT_DEV_SETTINGS_EXPORT "QV7MSetExDevSettings32"
 
 // The applying DLL's export: (description file path, printer name) -> 0 on success.
