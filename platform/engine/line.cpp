@@ -60,6 +60,14 @@ class Styler {
     return gap;
   }
 
+  // Moves on by `count` pixels without drawing them.
+  void skip(int64_t count, bool xMajor) {
+    if (!styled() || count <= 0) return;
+    int64_t step = alternate_ ? 1 : (xMajor ? steps_.xStep : steps_.yStep);
+    if (step < 0) step = -step;
+    pos_ = (pos_ + (step % cycle_) * (count % cycle_)) % cycle_;
+  }
+
   // High word: element index; low word: position within the element.
   ULONG state() const {
     if (!styled()) return 0;
@@ -112,8 +120,9 @@ void addPixel(std::vector<PixelRun>& runs, LONG x, LONG y, bool gap) {
   runs.push_back({y, x, x + 1, gap});
 }
 
-// One segment from a to b (28.4), without its last pixel.
-void walkSegment(POINTFIX a, POINTFIX b, Styler& style, std::vector<PixelRun>& runs) {
+// One segment from a to b (28.4), without its last pixel; pixels outside `limit` (when given) are
+// not listed, though the style moves on over them.
+void walkSegment(POINTFIX a, POINTFIX b, Styler& style, const RECTL* limit, std::vector<PixelRun>& runs) {
   int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
   if (dx == 0 && dy == 0) return;
   bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -123,7 +132,16 @@ void walkSegment(POINTFIX a, POINTFIX b, Styler& style, std::vector<PixelRun>& r
   int64_t v0 = xMajor ? a.y : a.x, v1 = xMajor ? b.y : b.x;
   int64_t du = u1 - u0, dv = v1 - v0;
   int64_t first = ceilDiv(u0 - 8, 16), end = ceilDiv(u1 - 8, 16);
-  for (int64_t c = first; c < end; ++c) {
+  int64_t from = first, to = end;
+  if (limit) {
+    // The limit's columns (or rows) in the forward coordinate.
+    int64_t lo = xMajor ? limit->left : limit->top, hi = xMajor ? limit->right : limit->bottom;
+    int64_t cLo = su > 0 ? lo : 1 - hi, cHi = su > 0 ? hi : 1 - lo;
+    from = std::min(std::max(first, cLo), end);
+    to = std::max(std::min(end, cHi), from);
+    style.skip(from - first, xMajor);
+  }
+  for (int64_t c = from; c < to; ++c) {
     // The minor coordinate at the column's centre, rounded to the nearest pixel (halves up).
     int64_t num = (16 * c - u0) * dv + v0 * du + 8 * du;
     int64_t r = floorDiv(num, 16 * du);
@@ -134,11 +152,13 @@ void walkSegment(POINTFIX a, POINTFIX b, Styler& style, std::vector<PixelRun>& r
     else
       addPixel(runs, minor, major, gap);
   }
+  style.skip(end - to, xMajor);
 }
 
 }  // namespace
 
-bool cosmeticRuns(const EnginePath& path, LINEATTRS& la, const StyleSteps& steps, std::vector<PixelRun>& runs) {
+bool cosmeticRuns(const EnginePath& path, LINEATTRS& la, const StyleSteps& steps, std::vector<PixelRun>& runs,
+                  const RECTL* limit) {
   std::vector<Polyline> lines;
   if (!flattenPath(path, lines)) return false;
   try {
@@ -150,8 +170,8 @@ bool cosmeticRuns(const EnginePath& path, LINEATTRS& la, const StyleSteps& steps
           return fail(ERROR_ARITHMETIC_OVERFLOW);
       if (line.resetStyle) style.reset();
       size_t n = line.points.size();
-      for (size_t i = 0; i + 1 < n; ++i) walkSegment(line.points[i], line.points[i + 1], style, runs);
-      if (line.closed && n >= 2) walkSegment(line.points[n - 1], line.points[0], style, runs);
+      for (size_t i = 0; i + 1 < n; ++i) walkSegment(line.points[i], line.points[i + 1], style, limit, runs);
+      if (line.closed && n >= 2) walkSegment(line.points[n - 1], line.points[0], style, limit, runs);
     }
     la.elStyleState.l = LONG(style.state());
     return true;

@@ -31,9 +31,10 @@ bool fillPath(SURFOBJ* pso, const EnginePath& path, CLIPOBJ* pco, BRUSHOBJ* pbo,
 
 bool strokeCosmetic(SURFOBJ* pso, const EnginePath& path, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                     LINEATTRS& la, MIX mix) {
+  RECTL limit = drawLimit(pco, pso);
   std::vector<PixelRun> runs;
   Region dashes, gaps;
-  if (!cosmeticRuns(path, la, StyleSteps{}, runs) || !runsToRegions(runs, dashes, gaps)) return false;
+  if (!cosmeticRuns(path, la, StyleSteps{}, runs, &limit) || !runsToRegions(runs, dashes, gaps)) return false;
   if (!paintRegion(pso, dashes, pco, pbo, pptlBrushOrg, mix)) return false;
   // A background mix of R2_NOP leaves the gaps alone.
   if (gaps.empty() || mixRop3(mix, true) == 0xAA) return true;

@@ -89,7 +89,10 @@ struct PixelRun {
 // pstyle/cstyle (dash, gap, ... in style units; LA_STARTGAP starts with a gap) or solid;
 // la.elStyleState.l carries the style position in and out (high word: element index, low word:
 // position in the element in 1/den units); figures marked PD_RESETSTYLE start the style afresh.
-bool cosmeticRuns(const EnginePath& path, LINEATTRS& la, const StyleSteps& steps, std::vector<PixelRun>& runs);
+// `limit`, when given, bounds the runs listed (the clip's bounds); the style moves on over the
+// pixels left out.
+bool cosmeticRuns(const EnginePath& path, LINEATTRS& la, const StyleSteps& steps, std::vector<PixelRun>& runs,
+                  const RECTL* limit = nullptr);
 
 // The regions of the dash runs and of the gap runs.
 bool runsToRegions(const std::vector<PixelRun>& runs, Region& dashes, Region& gaps);

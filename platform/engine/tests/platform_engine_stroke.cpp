@@ -172,6 +172,29 @@ TEST(CosmeticLine, ResetStyleRestartsAFigure) {
   }
 }
 
+TEST(CosmeticLine, LimitListsOnlyItsPixelsAndKeepsTheStyle) {
+  FLOAT_LONG dash[] = {{.l = 3}, {.l = 2}};
+  for (bool reversed : {false, true}) {
+    EnginePath path;
+    polyline(path, reversed ? std::vector<POINTFIX>{px(100000, 3), px(-100000, 3)}
+                            : std::vector<POINTFIX>{px(-100000, 3), px(100000, 3)});
+    LINEATTRS whole{}, limited{};
+    whole.fl = limited.fl = LA_STYLED;
+    whole.cstyle = limited.cstyle = 2;
+    whole.pstyle = limited.pstyle = dash;
+    RECTL limit{-5, 0, 5, 8};
+    std::vector<qv::engine::PixelRun> all, some;
+    ASSERT_TRUE(qv::engine::cosmeticRuns(path, whole, {}, all));
+    ASSERT_TRUE(qv::engine::cosmeticRuns(path, limited, {}, some, &limit));
+    Pixels inside;
+    for (auto p : pixelsOf(all))
+      if (p.first >= -5 && p.first < 5) inside.insert(p);
+    EXPECT_EQ(show(pixelsOf(some)), show(inside)) << reversed;
+    EXPECT_EQ(pixelsOf(some).size(), 6u) << reversed;
+    EXPECT_EQ(whole.elStyleState.l, limited.elStyleState.l) << reversed;
+  }
+}
+
 TEST(CosmeticLine, GapsTakeTheBackgroundMix) {
   Bitmap bm(BMF_8BPP, 10, 1);
   bm.fill(0x10);
