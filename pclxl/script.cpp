@@ -62,7 +62,7 @@ void moduleCall(XlDevice* pDevice, const XlScriptRun& run, const ModuleCallOpera
 
 void pjlFormat(XlDevice* pDevice, const XlScriptRun& run, const PjlFormatOperand* pOp) {
   const CommandText* pText = pOp->pText;
-  if (!pText || (pOp->dwMode != 0 && pOp->dwMode != 1)) return;
+  if (!pText || !pText->pBytes || (pOp->dwMode != 0 && pOp->dwMode != 1)) return;
   if (pDevice->core.fOutputAbort) {
     XlSetOutputError();
     return;

@@ -8,6 +8,7 @@ namespace {
 
 HMODULE g_hCoreModule = nullptr;
 WCHAR g_szCoreFolder[MAX_PATH] = {0};
+BOOL g_fFolderTooLong = FALSE;  // a folder that does not fit fails every bind
 
 size_t wideLength(const WCHAR* p) {
   size_t n = 0;
@@ -25,7 +26,8 @@ T lookUp(HMODULE hModule, const char* name) {
 void XlSetCoreModule(HMODULE hModule, const WCHAR* pszFolder) {
   g_hCoreModule = hModule;
   g_szCoreFolder[0] = 0;
-  if (pszFolder && wideLength(pszFolder) < MAX_PATH)
+  g_fFolderTooLong = pszFolder && wideLength(pszFolder) >= MAX_PATH;
+  if (pszFolder && !g_fFolderTooLong)
     std::memcpy(g_szCoreFolder, pszFolder, (wideLength(pszFolder) + 1) * sizeof(WCHAR));
 }
 
@@ -48,7 +50,7 @@ BOOL XlSplBind(SplBinding* pBinding, const WCHAR* pszFile, HANDLE hPrinter, DWOR
   // of writing past the module.
   WCHAR szPath[MAX_PATH];
   size_t cchFolder = wideLength(g_szCoreFolder), cchFile = wideLength(pszFile);
-  if (cchFolder + cchFile >= MAX_PATH) {
+  if (g_fFolderTooLong || cchFolder + cchFile >= MAX_PATH) {
     XlSplBindingInit(pBinding);
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;

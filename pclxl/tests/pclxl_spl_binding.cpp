@@ -135,6 +135,21 @@ TEST_F(SplBindingTest, AFolderAndNameBeyondThePathLimitFailTheBind) {
   std::u16string folder = u"C:\\" + std::u16string(250, u'x') + u"\\";
   XlSetCoreModule(nullptr, folder.c_str());
   EXPECT_FALSE(XlStreamOpen(&dev()->core.mainStream, dev(), TRUE, startDocument()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+  std::u16string tooLong = u"C:\\" + std::u16string(300, u'y') + u"\\";
+  XlSetCoreModule(nullptr, tooLong.c_str());
+  EXPECT_FALSE(XlStreamOpen(&dev()->core.mainStream, dev(), TRUE, jobId_));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(SplBindingTest, AModuleWithoutTheJobCallsCountsAsNotLoadable) {
+  installBuilt("TESTMOD.DLL", kDriverFolder);
+  SplBinding binding;
+  XlSplBindingInit(&binding);
+  EXPECT_FALSE(XlSplBind(&binding, u"TESTMOD.DLL", printer_, startDocument()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(binding.hModule, nullptr);
+  EXPECT_EQ(binding.dwState, (DWORD)SPL_STATE_READY);  // the next open tries again and fails again
 }
 
 TEST_F(SplBindingTest, ASecondDocumentBindsAgain) {
