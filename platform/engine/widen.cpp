@@ -60,6 +60,7 @@ class Widener {
   }
 
   bool ok() const { return ok_; }
+  DWORD error() const { return error_; }
 
   void figure(const Polyline& line) {
     if (line.points.size() < 2) return;  // a lone start point draws nothing
@@ -250,10 +251,6 @@ class Widener {
     }
   }
 
- public:
-  DWORD error_ = 0;
-
- private:
   const LINEATTRS& la_;
   EnginePath& out_;
   double m11_, m12_, m21_, m22_;
@@ -262,6 +259,7 @@ class Widener {
   double deviceRadius_;  // the pen's largest radius in device pixels
   int sides_;
   bool ok_ = true;
+  DWORD error_ = 0;
   std::vector<double> styles_;  // pen-space lengths of dash, gap, dash, ...
   double cycle_ = 0;
   size_t element_ = 0;
@@ -297,7 +295,7 @@ bool widenPath(const EnginePath& path, const LINEATTRS& la, XFORMOBJ* pxo, Engin
     }
     if (!widener.ok()) {
       outline.clear();
-      return fail(widener.error_);
+      return fail(widener.error());
     }
     return true;
   } catch (const std::bad_alloc&) {
