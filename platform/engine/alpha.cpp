@@ -11,6 +11,16 @@
 using namespace qv::engine;
 
 namespace {
+BOOL alphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                BLENDOBJ* pBlendObj);
+}  // namespace
+
+extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                       RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+  return guarded([&] { return alphaBlend(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj); });
+}
+
+namespace {
 
 ULONG div255(ULONG v) { return (v + 127) / 255; }
 
@@ -41,10 +51,8 @@ class SourceColors {
   std::vector<COLORREF> table_;
 };
 
-}  // namespace
-
-extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                       RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+BOOL alphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                BLENDOBJ* pBlendObj) {
   if (!psoDest || !psoSrc || !prclDest || !prclSrc || !pBlendObj) return qv::fail(ERROR_INVALID_PARAMETER);
   const BLENDFUNCTION& bf = pBlendObj->BlendFunction;
   const RECTL dst = *prclDest, src = *prclSrc;
@@ -106,3 +114,5 @@ extern "C" BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
   if (!rects.empty()) touchSurface(psoDest);
   return TRUE;
 }
+
+}  // namespace

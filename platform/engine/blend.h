@@ -2,11 +2,14 @@
 // EngGradientFill and EngTextOut, with the records they take and the helpers they share.
 #pragma once
 
-#include <windows.h>
 #include <winddi.h>
+#include <windows.h>
 
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "kernel/handles.h"
 
 // GDI records of gradients and blends, for as long as the public headers do not carry them.
 #ifndef GRADIENT_FILL_RECT_H
@@ -77,11 +80,22 @@ BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPO
                         ULONG iMode);
 BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex,
                               PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
-BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                         RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 }
 
 namespace qv::engine {
+
+// Runs a drawing and answers its result; running out of memory answers FALSE with
+// ERROR_NOT_ENOUGH_MEMORY, so that no exception leaves an engine function.
+template <class Draw>
+BOOL guarded(Draw&& draw) {
+  try {
+    return draw();
+  } catch (const std::bad_alloc&) {
+    return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
 
 // The rectangles of `bounds` that a drawing may write: inside the clip (none or DC_TRIVIAL: no
 // limit) and inside the surface's bits. Empty when nothing is left, or when memory runs out.

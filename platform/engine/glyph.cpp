@@ -4,6 +4,7 @@
 #include "kernel/handles.h"
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace qv::engine {
@@ -97,7 +98,12 @@ ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYP
   *ppvGlyph = nullptr;
   GlyphProvider* provider = glyphProviderOf(pfo);
   if (!provider) return qv::fail(ERROR_INVALID_HANDLE, ULONG(0));
-  GLYPHDATA* data = provider->glyph(pfo, *phg, iMode);
+  GLYPHDATA* data = nullptr;
+  try {
+    data = provider->glyph(pfo, *phg, iMode);
+  } catch (const std::bad_alloc&) {
+    return qv::fail(ERROR_NOT_ENOUGH_MEMORY, ULONG(0));
+  }
   if (!data) return qv::fail(ERROR_NOT_FOUND, ULONG(0));
   *ppvGlyph = data;
   return 1;

@@ -2,8 +2,8 @@
 // provider (the font rasteriser, or a fake in tests), STROBJ positions from the string GDI built.
 #pragma once
 
-#include <windows.h>
 #include <winddi.h>
+#include <windows.h>
 
 #include <vector>
 

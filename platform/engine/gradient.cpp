@@ -15,12 +15,25 @@
 using namespace qv::engine;
 
 namespace {
+BOOL gradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh,
+                  ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
+}  // namespace
+
+extern "C" BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
+                                         ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
+                                         POINTL* pptlDitherOrg, ULONG ulMode) {
+  return guarded([&] {
+    return gradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
+  });
+}
+
+namespace {
 
 // The ordered dither cell: a pixel is white when its level (0-64) is above its cell value.
-constexpr BYTE kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+constexpr BYTE kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                               {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                               {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                               {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 // Vertex coordinates are kept within this many pixels so the edge arithmetic stays exact.
 constexpr LONG kCoordinateLimit = 1 << 24;
@@ -33,8 +46,12 @@ struct Shade {
 class ShadeWriter {
  public:
   ShadeWriter(SURFOBJ* pso, XLATEOBJ* pxlo, const POINTL& ditherOrg)
-      : pso_(pso), xlo_(pxlo), org_(ditherOrg), mono_(pso->iBitmapFormat == BMF_1BPP),
-        palette_(defaultPalette(pso->iBitmapFormat)), mask_(pixelMask(pso->iBitmapFormat)) {
+      : pso_(pso),
+        xlo_(pxlo),
+        org_(ditherOrg),
+        mono_(pso->iBitmapFormat == BMF_1BPP),
+        palette_(defaultPalette(pso->iBitmapFormat)),
+        mask_(pixelMask(pso->iBitmapFormat)) {
     if (mono_) black_ = value(0x000000), white_ = value(0xFFFFFF);
   }
 
@@ -67,8 +84,8 @@ ULONG lerp(ULONG a, ULONG b, long long t, long long span) {
   return static_cast<ULONG>(static_cast<long long>(a) + (static_cast<long long>(b) - a) * t / span);
 }
 
-void shadeRect(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& extents, const TRIVERTEX& a, const TRIVERTEX& b,
-              bool vertical, ShadeWriter& out) {
+void shadeRect(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& extents, const TRIVERTEX& a, const TRIVERTEX& b, bool vertical,
+               ShadeWriter& out) {
   RECTL rc = orderedRect(RECTL{a.x, a.y, b.x, b.y});
   if (!intersect(rc, extents)) return;
   // The colour runs from the vertex on the low side to the one on the high side.
@@ -82,8 +99,9 @@ void shadeRect(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& extents, const TRIVERTEX
     for (LONG y = r.top; y < r.bottom; ++y)
       for (LONG x = r.left; x < r.right; ++x) {
         long long t = (vertical ? y : x) - start;
-        out.put(x, y, Shade{lerp(lo.Red, hi.Red, t, span), lerp(lo.Green, hi.Green, t, span),
-                            lerp(lo.Blue, hi.Blue, t, span)});
+        out.put(
+            x, y,
+            Shade{lerp(lo.Red, hi.Red, t, span), lerp(lo.Green, hi.Green, t, span), lerp(lo.Blue, hi.Blue, t, span)});
       }
   }
 }
@@ -97,14 +115,14 @@ long long edge(const TRIVERTEX& a, const TRIVERTEX& b, long long px, long long p
 bool topLeft(const TRIVERTEX& a, const TRIVERTEX& b) { return (a.y == b.y && b.x > a.x) || b.y < a.y; }
 
 ULONG weigh(long long w0, long long w1, long long w2, ULONG c0, ULONG c1, ULONG c2, long long area) {
-  long double c = (static_cast<long double>(w0) * c0 + static_cast<long double>(w1) * c1 +
-                   static_cast<long double>(w2) * c2) /
-                  area;
+  long double c =
+      (static_cast<long double>(w0) * c0 + static_cast<long double>(w1) * c1 + static_cast<long double>(w2) * c2) /
+      area;
   return c <= 0 ? 0 : c >= 0xFFFF ? 0xFFFF : static_cast<ULONG>(c);
 }
 
 void shadeTriangle(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& extents, TRIVERTEX v0, TRIVERTEX v1, TRIVERTEX v2,
-                  ShadeWriter& out) {
+                   ShadeWriter& out) {
   long long area = edge(v0, v1, v2.x, v2.y);
   if (area == 0) return;
   if (area < 0) std::swap(v1, v2), area = -area;
@@ -118,9 +136,10 @@ void shadeTriangle(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& extents, TRIVERTEX v
       for (LONG x = r.left; x < r.right; ++x) {
         long long w0 = edge(v1, v2, x, y), w1 = edge(v2, v0, x, y), w2 = edge(v0, v1, x, y);
         if (!inside(w0, tl0) || !inside(w1, tl1) || !inside(w2, tl2)) continue;
-        out.put(x, y, Shade{weigh(w0, w1, w2, v0.Red, v1.Red, v2.Red, area),
-                            weigh(w0, w1, w2, v0.Green, v1.Green, v2.Green, area),
-                            weigh(w0, w1, w2, v0.Blue, v1.Blue, v2.Blue, area)});
+        out.put(x, y,
+                Shade{weigh(w0, w1, w2, v0.Red, v1.Red, v2.Red, area),
+                      weigh(w0, w1, w2, v0.Green, v1.Green, v2.Green, area),
+                      weigh(w0, w1, w2, v0.Blue, v1.Blue, v2.Blue, area)});
       }
   }
 }
@@ -134,15 +153,13 @@ RECTL vertexBounds(const TRIVERTEX* v, ULONG n) {
   return rc;
 }
 
-}  // namespace
-
-extern "C" BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
-                                         ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
-                                         POINTL* pptlDitherOrg, ULONG ulMode) {
+BOOL gradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh,
+                  ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode) {
   if (!psoDest || !pVertex || !pMesh || nVertex == 0 || ulMode > GRADIENT_FILL_TRIANGLE)
     return qv::fail(ERROR_INVALID_PARAMETER);
   for (ULONG i = 0; i < nVertex; ++i)
-    if (std::labs(pVertex[i].x) > kCoordinateLimit || std::labs(pVertex[i].y) > kCoordinateLimit)
+    if (pVertex[i].x > kCoordinateLimit || pVertex[i].x < -kCoordinateLimit || pVertex[i].y > kCoordinateLimit ||
+        pVertex[i].y < -kCoordinateLimit)
       return qv::fail(ERROR_INVALID_PARAMETER);
   const bool triangles = ulMode == GRADIENT_FILL_TRIANGLE;
   const ULONG* indices = static_cast<const ULONG*>(pMesh);
@@ -172,3 +189,5 @@ extern "C" BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOB
   touchSurface(psoDest);
   return TRUE;
 }
+
+}  // namespace

@@ -13,6 +13,18 @@
 using namespace qv::engine;
 
 namespace {
+BOOL plgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
+            POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl, ULONG iMode);
+}  // namespace
+
+extern "C" BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
+                                   POINTL* pptl, ULONG iMode) {
+  return guarded(
+      [&] { return plgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode); });
+}
+
+namespace {
 
 // Points farther out than this (in 28.4 units) would overflow the sampling arithmetic.
 constexpr long long kCoordinateLimit = 1ll << 27;
@@ -35,11 +47,8 @@ RECTL pixelBounds(const POINTFIX* p) {
   return RECTL{ceil16(*xmin), ceil16(*ymin), floor16(*xmax) + 1, floor16(*ymax) + 1};
 }
 
-}  // namespace
-
-extern "C" BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                   COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
-                                   POINTL* pptl, ULONG iMode) {
+BOOL plgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
+            POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl, ULONG iMode) {
   if (!psoTrg || !psoSrc || !pptfx || !prcl) return qv::fail(ERROR_INVALID_PARAMETER);
   for (int i = 0; i < 3; ++i)
     if (std::llabs(pptfx[i].x) > kCoordinateLimit || std::llabs(pptfx[i].y) > kCoordinateLimit)
@@ -54,8 +63,13 @@ extern "C" BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
   if (!hasBits(psoTrg) || !hasBits(psoSrc)) return qv::fail(ERROR_NOT_SUPPORTED);
   if (psoMsk && (!hasBits(psoMsk) || psoMsk->iBitmapFormat != BMF_1BPP)) return qv::fail(ERROR_INVALID_PARAMETER);
 
-  Parallelogram g{pptfx[0].x, pptfx[0].y, pptfx[1].x - pptfx[0].x, pptfx[1].y - pptfx[0].y,
-                  pptfx[2].x - pptfx[0].x, pptfx[2].y - pptfx[0].y, 0};
+  Parallelogram g{pptfx[0].x,
+                  pptfx[0].y,
+                  pptfx[1].x - pptfx[0].x,
+                  pptfx[1].y - pptfx[0].y,
+                  pptfx[2].x - pptfx[0].x,
+                  pptfx[2].y - pptfx[0].y,
+                  0};
   g.det = g.ux * g.vy - g.uy * g.vx;
   const LONG width = src.right - src.left, height = src.bottom - src.top;
   if (g.det == 0 || width == 0 || height == 0) return TRUE;
@@ -97,3 +111,5 @@ extern "C" BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
   if (!rects.empty()) touchSurface(psoTrg);
   return TRUE;
 }
+
+}  // namespace

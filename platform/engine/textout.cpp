@@ -16,9 +16,22 @@
 using namespace qv::engine;
 
 namespace {
+BOOL textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+             BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+}  // namespace
+
+extern "C" BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                    MIX mix) {
+  return guarded(
+      [&] { return textOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix); });
+}
+
+namespace {
 
 // A glyph larger than this on a side is refused as corrupt.
 constexpr LONG kMaxGlyphSide = 1 << 14;
+constexpr long long kPositionLimit = 1ll << 30;
 
 bool isEndOfExtras(const RECTL& rc) { return rc.left == 0 && rc.top == 0 && rc.right == 0 && rc.bottom == 0; }
 
@@ -39,8 +52,11 @@ void drawGlyph(SURFOBJ* pso, CLIPOBJ* pco, const GLYPHBITS& bits, const POINTL& 
   if (cx <= 0 || cy <= 0 || cx > kMaxGlyphSide || cy > kMaxGlyphSide) return;
   const LONG stride = (cx + 7) / 8;
   const ULONG mask = pixelMask(pso->iBitmapFormat);
-  RECTL rc{at.x + bits.ptlOrigin.x, at.y + bits.ptlOrigin.y, 0, 0};
-  rc.right = rc.left + cx, rc.bottom = rc.top + cy;
+  // Positions far outside any surface are dropped before their sums could overflow.
+  const long long left = static_cast<long long>(at.x) + bits.ptlOrigin.x;
+  const long long top = static_cast<long long>(at.y) + bits.ptlOrigin.y;
+  if (left < -kPositionLimit || left > kPositionLimit || top < -kPositionLimit || top > kPositionLimit) return;
+  const RECTL rc{LONG(left), LONG(top), LONG(left + cx), LONG(top + cy)};
   std::vector<ULONG> p, d;
   for (const RECTL& r : drawRects(pso, pco, rc)) {
     LONG n = r.right - r.left;
@@ -58,11 +74,8 @@ void drawGlyph(SURFOBJ* pso, CLIPOBJ* pco, const GLYPHBITS& bits, const POINTL& 
   }
 }
 
-}  // namespace
-
-extern "C" BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                                    MIX mix) {
+BOOL textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+             BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   if (!pso || !pstro || !pfo) return qv::fail(ERROR_INVALID_PARAMETER);
   if (isDeviceSurface(pso)) {
     RECTL bounds{};
@@ -100,3 +113,5 @@ extern "C" BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, C
   touchSurface(pso);
   return TRUE;
 }
+
+}  // namespace

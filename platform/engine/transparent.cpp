@@ -8,8 +8,20 @@
 
 using namespace qv::engine;
 
+namespace {
+BOOL transparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                    ULONG iTransColor, ULONG ulReserved);
+}  // namespace
+
 extern "C" BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                            RECTL* prclDst, RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved) {
+  return guarded([&] { return transparentBlt(psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor, ulReserved); });
+}
+
+namespace {
+
+BOOL transparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                    ULONG iTransColor, ULONG ulReserved) {
   (void)ulReserved;
   if (!psoDst || !psoSrc || !prclDst || !prclSrc) return qv::fail(ERROR_INVALID_PARAMETER);
   const RECTL dst = *prclDst, src = *prclSrc;
@@ -48,3 +60,5 @@ extern "C" BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLI
   if (!rects.empty()) touchSurface(psoDst);
   return TRUE;
 }
+
+}  // namespace

@@ -1,18 +1,18 @@
 // Blends, transparent and parallelogram blits, gradients and text on bitmaps: exact pixels for
 // tables of cases, clipping, and the refusals of bad arguments.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <winddi.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/blend.h"
 #include "engine/clip_object.h"
 #include "engine/glyph_provider.h"
 #include "engine/region.h"
 #include "engine_core_support.h"
-
-#include <map>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(AlphaBlend, BlendsExactPixels) {
   struct Case {
     const char* name;
     BYTE constant;
-    BYTE format;  // AlphaFormat
+    BYTE format;                   // AlphaFormat
     ULONG source, dest, expected;  // 32-bpp values 0xAARRGGBB
   };
   const Case cases[] = {
@@ -263,8 +263,8 @@ TEST(GradientFill, DithersOneBitSurfacesFromTheOrigin) {
     }
   EXPECT_EQ(lit, 32);
 
-  TRIVERTEX black[2] = {{0, 0, 0, 0, 0, 0}, {16, 8, 0, 0, 0, 0}}, white[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0},
-                                                                              {16, 8, 0xFF00, 0xFF00, 0xFF00, 0}};
+  TRIVERTEX black[2] = {{0, 0, 0, 0, 0, 0}, {16, 8, 0, 0, 0, 0}},
+            white[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0}, {16, 8, 0xFF00, 0xFF00, 0xFF00, 0}};
   ASSERT_TRUE(EngGradientFill(plain.so(), nullptr, nullptr, black, 2, &mesh, 1, nullptr, &zero, GRADIENT_FILL_RECT_H));
   EXPECT_EQ(plain.picture(0)[0], "################");
   ASSERT_TRUE(EngGradientFill(plain.so(), nullptr, nullptr, white, 2, &mesh, 1, nullptr, &zero, GRADIENT_FILL_RECT_H));
@@ -342,9 +342,17 @@ TEST_F(TextOut, DrawsOpaqueGlyphsAndExtrasClipped) {
   };
   const Case cases[] = {
       {"glyphs only", false, false, {}, {"00000000", "70700000", "07000000", "70700000", "00007700", "00007700"}},
-      {"opaque rectangle below", true, false, {}, {"22222220", "72722220", "27222220", "72722220", "22227720", "00007700"}},
+      {"opaque rectangle below",
+       true,
+       false,
+       {},
+       {"22222220", "72722220", "27222220", "72722220", "22227720", "00007700"}},
       {"extra underline", false, true, {}, {"00000000", "70700000", "07000000", "70700000", "00007700", "77777700"}},
-      {"clipped", true, true, {RECTL{1, 1, 5, 6}}, {"00000000", "02722000", "07222000", "02722000", "02227000", "07777000"}},
+      {"clipped",
+       true,
+       true,
+       {RECTL{1, 1, 5, 6}},
+       {"00000000", "02722000", "07222000", "02722000", "02227000", "07777000"}},
   };
   for (const Case& c : cases) {
     Bitmap dst(BMF_8BPP, 8, 6);
@@ -367,7 +375,8 @@ TEST_F(TextOut, MixesGlyphBitsWithTheDestination) {
   GLYPHPOS pos[1] = {{1, nullptr, {0, 3}}};
   qv::engine::EngineString string(pos, 1);
   // R2_XORPEN: 3 ^ 7 = 4 under the glyph's bits.
-  ASSERT_TRUE(EngTextOut(dst.so(), string.strObj(), &font_, nullptr, nullptr, nullptr, &fore_, nullptr, nullptr, 0x0707));
+  ASSERT_TRUE(
+      EngTextOut(dst.so(), string.strObj(), &font_, nullptr, nullptr, nullptr, &fore_, nullptr, nullptr, 0x0707));
   expectDigits(dst, {"434", "343", "434"}, "textout_xor");
 }
 
@@ -394,7 +403,8 @@ TEST_F(TextOut, EnumeratesTheStringAndAsksForEachGlyph) {
   // A missing glyph is skipped; the others draw.
   Bitmap dst(BMF_8BPP, 7, 5);
   glyphs_.asked = 0;
-  ASSERT_TRUE(EngTextOut(dst.so(), string.strObj(), &font_, nullptr, nullptr, nullptr, &fore_, nullptr, nullptr, 0x0D0D));
+  ASSERT_TRUE(
+      EngTextOut(dst.so(), string.strObj(), &font_, nullptr, nullptr, nullptr, &fore_, nullptr, nullptr, 0x0D0D));
   EXPECT_EQ(glyphs_.asked, 3);
   expectDigits(dst, {"7070000", "0700000", "7070000", "0000077", "0000077"}, "textout_missing");
 }

@@ -3,8 +3,13 @@
 // BitBlt, strokes into Paint of their pixels, blits through a temporary bitmap and DrvCopyBits),
 // and unhooked calls on bitmaps draw directly.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <winddi.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/clip_object.h"
 #include "engine/dispatch.h"
@@ -14,11 +19,6 @@
 #include "engine/region.h"
 #include "engine/surface.h"
 #include "engine_core_support.h"
-
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -72,8 +72,8 @@ struct Call {
   std::string clip;
   ULONG rop4 = 0;
   MIX mix = 0;
-  bool toDevice = false;    // DrvCopyBits: the device is the destination
-  ULONG otherFormat = 0;    // DrvCopyBits: the format of the bitmap on the other side
+  bool toDevice = false;  // DrvCopyBits: the device is the destination
+  ULONG otherFormat = 0;  // DrvCopyBits: the format of the bitmap on the other side
   RECTL rect{};
 };
 
