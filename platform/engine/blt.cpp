@@ -94,10 +94,13 @@ std::vector<RECTL> clipRectangles(CLIPOBJ* pco, const RECTL& bounds) {
 }
 
 ColorTranslator::ColorTranslator(XLATEOBJ* pxlo, ULONG dstFormat)
-    : xlo_(pxlo), mask_(pixelMask(dstFormat)), trivial_(!pxlo || (pxlo->flXlate & XO_TRIVIAL)) {}
+    : xlo_(pxlo),
+      mapping_(pxlo, BMF_24BPP),
+      mask_(pixelMask(dstFormat)),
+      trivial_(!pxlo || (pxlo->flXlate & XO_TRIVIAL)) {}
 
 ULONG ColorTranslator::operator()(ULONG value) const {
-  return (trivial_ ? value : XLATEOBJ_iXlate(xlo_, value)) & mask_;
+  return (trivial_ ? value : mapping_.target(value)) & mask_;
 }
 
 void ColorTranslator::apply(ULONG* values, LONG n) const {
@@ -116,7 +119,7 @@ void ColorTranslator::apply(ULONG* values, LONG n) const {
   for (LONG i = 0; i < n; ++i) {
     if (!haveLast || values[i] != last) {
       last = values[i];
-      lastResult = XLATEOBJ_iXlate(xlo_, last) & mask_;
+      lastResult = mapping_.target(last) & mask_;
       haveLast = true;
     }
     values[i] = lastResult;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/brush.h"
+#include "engine/xlate.h"
 
 #include <windows.h>
 #include <winddi.h>
@@ -37,6 +38,7 @@ class ColorTranslator {
 
  private:
   XLATEOBJ* xlo_;
+  ColorMapping mapping_;
   ULONG mask_;
   bool trivial_;
 };

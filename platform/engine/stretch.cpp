@@ -47,7 +47,7 @@ class StretchSource : public SourceRows {
       : src_(src),
         mask_(mask),
         maskShift_(maskShift),
-        xlo_(pxlo),
+        colors_(pxlo, src->iBitmapFormat),
         translate_(pxlo, dstFormat),
         dstFormat_(dstFormat),
         mode_(mode),
@@ -129,7 +129,7 @@ class StretchSource : public SourceRows {
         size_t c = first + size_t(i);
         unsigned long long* sum = &sums_[size_t(i) * 4];
         for (LONG sx = columns_.lo[c]; sx < columns_.hi[c]; ++sx) {
-          COLORREF color = xlateSourceColor(xlo_, src_->iBitmapFormat, line[sx]);
+          COLORREF color = colors_.source(line[sx]);
           sum[0] += redOf(color), sum[1] += greenOf(color), sum[2] += blueOf(color), sum[3] += 1;
         }
       }
@@ -152,7 +152,7 @@ class StretchSource : public SourceRows {
   const SURFOBJ* src_;
   const SURFOBJ* mask_;
   POINTL maskShift_;
-  XLATEOBJ* xlo_;
+  ColorMapping colors_;
   ColorTranslator translate_;
   ULONG dstFormat_;
   ULONG mode_;

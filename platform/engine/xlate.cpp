@@ -8,9 +8,8 @@
 #include <unordered_map>
 
 namespace qv::engine {
-namespace {
 
-struct Xlate {
+struct XlateData {
   XLATEOBJ xo{};
   std::shared_ptr<const Palette> src;
   std::shared_ptr<const Palette> dst;
@@ -20,18 +19,20 @@ struct Xlate {
   std::vector<ULONG> table;
 };
 
+namespace {
+
 std::mutex& xlateLock() {
   static std::mutex lock;
   return lock;
 }
 
 // Every translation the engine made, by the address of its XLATEOBJ.
-std::unordered_map<const XLATEOBJ*, Xlate*>& live() {
-  static std::unordered_map<const XLATEOBJ*, Xlate*> map;
+std::unordered_map<const XLATEOBJ*, XlateData*>& live() {
+  static std::unordered_map<const XLATEOBJ*, XlateData*> map;
   return map;
 }
 
-Xlate* engineXlate(XLATEOBJ* pxlo) {
+XlateData* engineXlate(XLATEOBJ* pxlo) {
   if (!pxlo) return nullptr;
   std::lock_guard<std::mutex> guard(xlateLock());
   auto it = live().find(pxlo);
@@ -46,18 +47,18 @@ bool samePalette(const Palette& a, const Palette& b) {
   return true;
 }
 
-ULONG translateColor(const Xlate& x, COLORREF color) {
+ULONG translateColor(const XlateData& x, COLORREF color) {
   if (x.hasRules && x.rules.toMono) return (color & 0xFFFFFF) == (x.rules.backColor & 0xFFFFFF) ? 1 : 0;
   return x.dst->encode(color);
 }
 
-XLATEOBJ* enter(std::unique_ptr<Xlate> x) {
+XLATEOBJ* enter(std::unique_ptr<XlateData> x) {
   x->xo.iUniq = nextUniq();
   if (!x->table.empty()) {
     x->xo.cEntries = static_cast<ULONG>(x->table.size());
     x->xo.pulXlate = x->table.data();
   }
-  Xlate* object = x.release();
+  XlateData* object = x.release();
   std::lock_guard<std::mutex> guard(xlateLock());
   live()[&object->xo] = object;
   return &object->xo;
@@ -73,7 +74,7 @@ ULONG copyOut(const ULONG* values, ULONG count, ULONG cPal, ULONG* pPal) {
 }  // namespace
 
 XLATEOBJ* createXlate(ULONG srcFormat, HPALETTE hpalSrc, ULONG dstFormat, HPALETTE hpalDst, const XlateRules* rules) {
-  auto x = std::make_unique<Xlate>();
+  auto x = std::make_unique<XlateData>();
   x->src = paletteOrDefault(hpalSrc, srcFormat);
   x->dst = paletteOrDefault(hpalDst, dstFormat);
   if (rules) x->rules = *rules, x->hasRules = rules->fromMono || rules->toMono;
@@ -98,7 +99,7 @@ XLATEOBJ* createXlate(ULONG srcFormat, HPALETTE hpalSrc, ULONG dstFormat, HPALET
 }
 
 XLATEOBJ* createTableXlate(const ULONG* values, ULONG count, ULONG dstFormat, HPALETTE hpalDst) {
-  auto x = std::make_unique<Xlate>();
+  auto x = std::make_unique<XlateData>();
   x->dst = paletteOrDefault(hpalDst, dstFormat);
   x->src = defaultPalette(count <= 2 ? BMF_1BPP : count <= 16 ? BMF_4BPP : BMF_8BPP);
   x->table.assign(values, values + count);
@@ -111,7 +112,7 @@ XLATEOBJ* createTableXlate(const ULONG* values, ULONG count, ULONG dstFormat, HP
 
 void deleteXlate(XLATEOBJ* pxlo) {
   if (!pxlo) return;
-  Xlate* object;
+  XlateData* object;
   {
     std::lock_guard<std::mutex> guard(xlateLock());
     auto it = live().find(pxlo);
@@ -123,23 +124,38 @@ void deleteXlate(XLATEOBJ* pxlo) {
 }
 
 COLORREF xlateSourceColor(XLATEOBJ* pxlo, ULONG srcFormat, ULONG value) {
-  Xlate* x = engineXlate(pxlo);
+  XlateData* x = engineXlate(pxlo);
   if (!x) return defaultPalette(srcFormat)->decode(value);
   if (!x->sourceColors.empty()) return value < x->sourceColors.size() ? x->sourceColors[value] : 0;
   return x->src->decode(value);
 }
 
 std::shared_ptr<const Palette> xlateTargetPalette(XLATEOBJ* pxlo, ULONG dstFormat) {
-  Xlate* x = engineXlate(pxlo);
+  XlateData* x = engineXlate(pxlo);
   if (x && !(x->hasRules && x->rules.toMono)) return x->dst;
   return defaultPalette(dstFormat);
 }
 
 bool xlateToMono(XLATEOBJ* pxlo, COLORREF* backColor) {
-  Xlate* x = engineXlate(pxlo);
+  XlateData* x = engineXlate(pxlo);
   if (!x || !x->hasRules || !x->rules.toMono) return false;
   if (backColor) *backColor = x->rules.backColor & 0xFFFFFF;
   return true;
+}
+
+ColorMapping::ColorMapping(XLATEOBJ* pxlo, ULONG srcFormat)
+    : xlo_(pxlo), data_(engineXlate(pxlo)), fallback_(defaultPalette(srcFormat)) {}
+
+ULONG ColorMapping::target(ULONG value) const {
+  if (!xlo_ || (xlo_->flXlate & XO_TRIVIAL)) return value;
+  if (xlo_->flXlate & XO_TABLE) return xlo_->pulXlate && value < xlo_->cEntries ? xlo_->pulXlate[value] : 0;
+  return data_ ? translateColor(*data_, data_->src->decode(value)) : value;
+}
+
+COLORREF ColorMapping::source(ULONG value) const {
+  if (!data_) return fallback_->decode(value);
+  if (!data_->sourceColors.empty()) return value < data_->sourceColors.size() ? data_->sourceColors[value] : 0;
+  return data_->src->decode(value);
 }
 
 }  // namespace qv::engine
@@ -151,13 +167,13 @@ extern "C" {
 ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
   if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return iColor;
   if (pxlo->flXlate & XO_TABLE) return pxlo->pulXlate && iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
-  Xlate* x = engineXlate(pxlo);
+  XlateData* x = engineXlate(pxlo);
   if (!x) return iColor;
   return translateColor(*x, x->src->decode(iColor));
 }
 
 ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal) {
-  Xlate* x = engineXlate(pxlo);
+  XlateData* x = engineXlate(pxlo);
   if (!x) return qv::fail(ERROR_INVALID_PARAMETER, ULONG(0));
   ULONG masks[3];
   static const ULONG kMono[2] = {0x000000, 0xFFFFFF};

@@ -28,6 +28,22 @@ void deleteXlate(XLATEOBJ* pxlo);
 COLORREF xlateSourceColor(XLATEOBJ* pxlo, ULONG srcFormat, ULONG value);
 // The destination palette of a translation (NULL or a foreign object: the format's default).
 std::shared_ptr<const Palette> xlateTargetPalette(XLATEOBJ* pxlo, ULONG dstFormat);
+// A translation resolved once, for blits that translate many values.
+struct XlateData;
+class ColorMapping {
+ public:
+  ColorMapping(XLATEOBJ* pxlo, ULONG srcFormat);
+  // The destination value of a source value, as XLATEOBJ_iXlate answers.
+  ULONG target(ULONG value) const;
+  // The colour a source value stands for.
+  COLORREF source(ULONG value) const;
+
+ private:
+  XLATEOBJ* xlo_;
+  const XlateData* data_;
+  std::shared_ptr<const Palette> fallback_;
+};
+
 // Whether the destination is monochrome by GDI's rule, and its background colour.
 bool xlateToMono(XLATEOBJ* pxlo, COLORREF* backColor);
 
