@@ -248,6 +248,35 @@ TEST_F(Dispatch, StrokesArriveAsPaintOfTheirPixels) {
   }
 }
 
+TEST_F(Dispatch, StyleGapsArriveWithTheMixsBackground) {
+  struct Case {
+    const char* name;
+    MIX mix;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"gaps drawn", 0x010D, {"Paint", "Paint"}},  // R2_COPYPEN dashes, R2_BLACK gaps
+      {"gaps left alone", 0x0B0D, {"Paint"}},      // R2_NOP gaps
+  };
+  for (const Case& c : cases) {
+    g_driver.calls.clear();
+    EnginePath path;
+    path.moveTo(POINTFIX{0, 16});
+    path.lineTo(POINTFIX{10 * 16, 16});
+    LINEATTRS la{};
+    la.fl = LA_ALTERNATE;
+    la.elWidth.l = 1;
+    ASSERT_TRUE(ddiStrokePath(device_, path.pathObj(), nullptr, nullptr, &black_, nullptr, &la, c.mix)) << c.name;
+    ASSERT_EQ(g_driver.names(), c.calls) << c.name;
+    EXPECT_EQ(g_driver.calls[0].clip, "(0,1,1,2)(2,1,3,2)(4,1,5,2)(6,1,7,2)(8,1,9,2)") << c.name;
+    EXPECT_EQ(g_driver.calls[0].mix, c.mix) << c.name;
+    if (c.calls.size() == 2) {
+      EXPECT_EQ(g_driver.calls[1].clip, "(1,1,2,2)(3,1,4,2)(5,1,6,2)(7,1,8,2)(9,1,10,2)") << c.name;
+      EXPECT_EQ(g_driver.calls[1].mix, 0x0101u) << c.name << ": the background byte draws the gaps";
+    }
+  }
+}
+
 TEST_F(Dispatch, StrokeAndFillPathFillsThenStrokes) {
   EnginePath path;
   rectangle(path, 2, 2, 8, 6);
