@@ -6,6 +6,7 @@
 #include "engine/rop.h"
 #include "kernel/handles.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::engine {
@@ -47,16 +48,34 @@ bool clipToOffsetSurface(RECTL& area, const SURFOBJ* other, POINTL offset) {
   return intersect(area, reach);
 }
 
-// SRCCOPY between equal formats without translation: whole rows copied, for byte-sized pixels.
+// SRCCOPY between equal formats without translation: whole bytes copied, and for packed
+// formats whose source and destination share the same position within a byte, the partial
+// bytes at both ends pixel by pixel.
 bool copyRowsDirectly(SURFOBJ* dst, const std::vector<RECTL>& rects, const SURFOBJ* src, POINTL offset) {
   int bpp = bitsPerPixel(dst->iBitmapFormat);
-  if (src->iBitmapFormat != dst->iBitmapFormat || bpp < 8) return false;
-  size_t bytesPerPixel = size_t(bpp / 8);
+  if (src->iBitmapFormat != dst->iBitmapFormat) return false;
+  if (bpp >= 8) {
+    size_t bytesPerPixel = size_t(bpp / 8);
+    for (const RECTL& rc : rects) {
+      size_t bytes = size_t(rc.right - rc.left) * bytesPerPixel;
+      for (LONG y = rc.top; y < rc.bottom; ++y)
+        memmove(rowAddress(dst, y) + size_t(rc.left) * bytesPerPixel,
+                rowAddress(src, y + offset.y) + size_t(rc.left + offset.x) * bytesPerPixel, bytes);
+    }
+    return true;
+  }
+  LONG perByte = 8 / bpp;
+  if (((offset.x % perByte) + perByte) % perByte != 0) return false;
   for (const RECTL& rc : rects) {
-    size_t bytes = size_t(rc.right - rc.left) * bytesPerPixel;
-    for (LONG y = rc.top; y < rc.bottom; ++y)
-      memmove(rowAddress(dst, y) + size_t(rc.left) * bytesPerPixel,
-              rowAddress(src, y + offset.y) + size_t(rc.left + offset.x) * bytesPerPixel, bytes);
+    LONG headEnd = std::min(rc.right, (rc.left + perByte - 1) / perByte * perByte);
+    LONG tailStart = std::max(headEnd, rc.right / perByte * perByte);
+    for (LONG y = rc.top; y < rc.bottom; ++y) {
+      for (LONG x = rc.left; x < headEnd; ++x) writePixel(dst, x, y, readPixel(src, x + offset.x, y + offset.y));
+      if (tailStart > headEnd)
+        memmove(rowAddress(dst, y) + headEnd / perByte, rowAddress(src, y + offset.y) + (headEnd + offset.x) / perByte,
+                size_t((tailStart - headEnd) / perByte));
+      for (LONG x = tailStart; x < rc.right; ++x) writePixel(dst, x, y, readPixel(src, x + offset.x, y + offset.y));
+    }
   }
   return true;
 }

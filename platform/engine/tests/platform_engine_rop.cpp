@@ -193,6 +193,36 @@ TEST(Blit, OverlappingCopiesWithinOneSurfaceComeOutWhole) {
   }
 }
 
+TEST(Blit, CopiesOfPackedPixelsKeepEveryPixelAtAnyBitPosition) {
+  // Same and different positions within a byte, short and long spans, at 1 and 4 bpp.
+  const struct {
+    ULONG format;
+    LONG dstLeft, srcLeft, width;
+  } cases[] = {
+      {BMF_1BPP, 3, 11, 30}, {BMF_1BPP, 3, 5, 30}, {BMF_1BPP, 8, 0, 16}, {BMF_1BPP, 9, 1, 3},
+      {BMF_4BPP, 1, 5, 20},  {BMF_4BPP, 2, 3, 9},  {BMF_4BPP, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Bitmap source(c.format, 48, 2), dest(c.format, 48, 2);
+    ULONG ones = pixelMask(c.format);
+    for (LONG x = 0; x < 48; ++x) {
+      source.set(x, 0, (x * 7 + 3) % 5 == 0 ? ones : 0);
+      source.set(x, 1, ULONG(x) & ones);
+    }
+    dest.fill(ones == 1 ? 1 : 0x9);
+    RECTL rc{c.dstLeft, 0, c.dstLeft + c.width, 2};
+    POINTL from{c.srcLeft, 0};
+    ASSERT_TRUE(EngCopyBits(dest.so(), source.so(), nullptr, nullptr, &rc, &from));
+    for (LONG y = 0; y < 2; ++y)
+      for (LONG x = 0; x < 48; ++x) {
+        bool inside = x >= c.dstLeft && x < c.dstLeft + c.width;
+        ULONG expected = inside ? source.at(x - c.dstLeft + c.srcLeft, y) : (ones == 1 ? 1 : 0x9);
+        ASSERT_EQ(dest.at(x, y), expected) << "format " << c.format << " from " << c.srcLeft << " to " << c.dstLeft
+                                           << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Blit, SourceColoursGoThroughTheTranslation) {
   // A 1-bpp source onto 8 bpp with GDI's rule: 0 is the text colour, 1 the background.
   Bitmap dest(BMF_8BPP, 4, 1), source(BMF_1BPP, 4, 1);
