@@ -668,8 +668,9 @@ typedef struct _PERBANDINFO {
   ULONG ulVertRes;
 } PERBANDINFO, *PPERBANDINFO;
 
-// DrvQueryDriverInfo, DrvQuerySpoolType, DrvEscape codes that printer drivers answer.
+// DrvQueryDriverInfo, DrvEndDoc and DrvQueryFontCaps values printer drivers use.
 #define DRVQUERY_USERMODE 0x00000001
+#define ED_ABORTDOC 0x00000001
 #define QC_OUTLINES 1
 #define QC_1BIT 2
 #define QC_4BIT 4
