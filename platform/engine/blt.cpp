@@ -1,6 +1,7 @@
 // EngBitBlt and EngCopyBits: ROP4 blits between bitmap surfaces of the same size, clipped to
 // the CLIPOBJ, the destination and the source.
 #include "engine/blt.h"
+#include "engine/dispatch.h"
 
 #include "engine/pixel.h"
 #include "engine/rop.h"
@@ -215,7 +216,17 @@ BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
                         RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                         ROP4 rop4) {
   if (!psoTrg || !prclTrg) return qv::fail(ERROR_INVALID_PARAMETER);
-  if (!hasBits(psoTrg)) return qv::fail(ERROR_NOT_SUPPORTED);
+  if (!hasBits(psoTrg)) {
+    // A device surface: the dispatch draws through a bitmap and the driver's own calls. A driver
+    // that hands the same call back for its surface gets a refusal, not a loop.
+    static thread_local bool inDeviceRoute = false;
+    if (inDeviceRoute || !qv::engine::isDeviceSurface(psoTrg)) return qv::fail(ERROR_NOT_SUPPORTED);
+    inDeviceRoute = true;
+    BOOL done = qv::engine::deviceBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo,
+                                         pptlBrush, rop4);
+    inDeviceRoute = false;
+    return done;
+  }
   ULONG fg = rop4Foreground(rop4), bg = rop4Background(rop4);
   bool masked = rop4UsesMask(rop4);
   bool usesS = rop3UsesSource(fg) || rop3UsesSource(bg);
@@ -277,6 +288,14 @@ BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
 
 BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                           POINTL* pptlSrc) {
+  if (psoDest && !hasBits(psoDest) && qv::engine::isDeviceSurface(psoDest)) {
+    static thread_local bool inDeviceRoute = false;
+    if (inDeviceRoute || !prclDest) return qv::fail(inDeviceRoute ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+    inDeviceRoute = true;
+    BOOL done = qv::engine::deviceCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    inDeviceRoute = false;
+    return done;
+  }
   return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
 }
 

@@ -53,10 +53,3 @@ std::vector<GLYPHPOS> stringGlyphs(STROBJ* pstro);
 
 }  // namespace qv::engine
 
-extern "C" {
-ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
-VOID APIENTRY STROBJ_vEnumStart(STROBJ* pstro);
-BOOL APIENTRY STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
-BOOL APIENTRY STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
-DWORD APIENTRY STROBJ_dwGetCodePage(STROBJ* pstro);
-}

@@ -53,25 +53,6 @@ ULONG fillModeOf(FLONG flOptions) { return (flOptions & FP_WINDINGMODE) ? FP_WIN
 
 }  // namespace
 
-// Fallback device routes, replaced by the dispatch's definitions.
-__attribute__((weak)) BOOL deviceFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return fail(ERROR_NOT_SUPPORTED);
-}
-__attribute__((weak)) BOOL deviceStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
-                                            MIX) {
-  return fail(ERROR_NOT_SUPPORTED);
-}
-__attribute__((weak)) BOOL deviceStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
-                                                   BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return fail(ERROR_NOT_SUPPORTED);
-}
-__attribute__((weak)) BOOL devicePaint(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return fail(ERROR_NOT_SUPPORTED);
-}
-__attribute__((weak)) BOOL deviceLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) {
-  return fail(ERROR_NOT_SUPPORTED);
-}
-
 }  // namespace qv::engine
 
 using namespace qv::engine;

@@ -1,6 +1,7 @@
 // EngStretchBlt and EngStretchBltROP: stretching, shrinking and mirroring blits in the four
 // stretch modes, through a mask and a ROP4.
 #include "engine/blt.h"
+#include "engine/dispatch.h"
 #include "engine/halftone.h"
 #include "engine/palette.h"
 #include "engine/pixel.h"
@@ -174,6 +175,24 @@ void normalise(RECTL& rc, bool& mirrorX, bool& mirrorY) {
   if (mirrorY) std::swap(rc.top, rc.bottom);
 }
 
+// A stretch onto a device surface goes through the dispatch's bitmap route; a driver that hands
+// the call back for its own surface gets a refusal, not a loop.
+bool stretchToDevice(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                     COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                     ULONG iMode, BRUSHOBJ* pbo, DWORD rop4, bool withRop, BOOL* done) {
+  if (!psoDest || hasBits(psoDest) || !qv::engine::isDeviceSurface(psoDest) || !hasBits(psoSrc)) return false;
+  static thread_local bool inDeviceRoute = false;
+  if (inDeviceRoute) {
+    *done = fail(ERROR_NOT_SUPPORTED);
+    return true;
+  }
+  inDeviceRoute = true;
+  *done = qv::engine::deviceStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                          pptlMask, iMode, pbo, rop4, withRop);
+  inDeviceRoute = false;
+  return true;
+}
+
 BOOL stretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
              POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo,
              ULONG rop4) {
@@ -227,6 +246,10 @@ extern "C" {
 BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                             POINTL* pptlMask, ULONG iMode) {
+  BOOL done;
+  if (stretchToDevice(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                      nullptr, 0, false, &done))
+    return done;
   // With a mask the source is copied where the mask is 1 and the destination kept where it is 0.
   return stretch(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, nullptr,
                  psoMask ? 0xAACC : 0xCCCC);
@@ -235,6 +258,10 @@ BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
 BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                                POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+  BOOL done;
+  if (stretchToDevice(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,
+                      rop4, true, &done))
+    return done;
   return stretch(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,
                  rop4 & 0xFFFF);
 }

@@ -302,24 +302,30 @@ TEST_F(Dispatch, StretchBltArrivesAsOneCopyBitsOfAOneBitBitmap) {
       {"unclipped", {}, "(4,4,6,6)(6,6,8,8)"},
       {"clipped", {RECTL{5, 0, 16, 5}, RECTL{0, 7, 16, 16}}, "(5,4,6,5)(6,7,8,8)"},
   };
-  for (const Case& c : cases) {
-    g_driver.calls.clear();
-    pixels_->fill(0);
-    Bitmap checker(BMF_1BPP, 2, 2);
-    checker.draw({"#.", ".#"});
-    std::unique_ptr<EngineClip> clip;
-    if (!c.clip.empty()) {
-      clip = std::make_unique<EngineClip>();
-      clip->setRegion(Region::fromRects(c.clip.data(), c.clip.size()));
+  // The engine's own EngStretchBlt on the device surface takes the same route as the dispatch.
+  for (bool direct : {false, true}) {
+    for (const Case& c : cases) {
+      g_driver.calls.clear();
+      pixels_->fill(0);
+      Bitmap checker(BMF_1BPP, 2, 2);
+      checker.draw({"#.", ".#"});
+      std::unique_ptr<EngineClip> clip;
+      if (!c.clip.empty()) {
+        clip = std::make_unique<EngineClip>();
+        clip->setRegion(Region::fromRects(c.clip.data(), c.clip.size()));
+      }
+      RECTL dst{4, 4, 8, 8}, src{0, 0, 2, 2};
+      CLIPOBJ* pco = clip ? clip->clipObj() : nullptr;
+      BOOL drawn = direct ? EngStretchBlt(device_, checker.so(), nullptr, pco, nullptr, nullptr, nullptr, &dst, &src,
+                                          nullptr, COLORONCOLOR)
+                          : ddiStretchBlt(device_, checker.so(), nullptr, pco, nullptr, nullptr, nullptr, &dst, &src,
+                                          nullptr, COLORONCOLOR);
+      ASSERT_TRUE(drawn) << c.name << (direct ? " (EngStretchBlt)" : "");
+      ASSERT_EQ(g_driver.names(), std::vector<std::string>{"CopyBits"}) << c.name << ": D is not read back";
+      EXPECT_TRUE(g_driver.calls[0].toDevice);
+      EXPECT_EQ(g_driver.calls[0].otherFormat, ULONG(BMF_1BPP));
+      EXPECT_EQ(setPixels(*pixels_), c.pixels) << c.name;
     }
-    RECTL dst{4, 4, 8, 8}, src{0, 0, 2, 2};
-    ASSERT_TRUE(ddiStretchBlt(device_, checker.so(), nullptr, clip ? clip->clipObj() : nullptr, nullptr, nullptr,
-                              nullptr, &dst, &src, nullptr, COLORONCOLOR))
-        << c.name;
-    ASSERT_EQ(g_driver.names(), std::vector<std::string>{"CopyBits"}) << c.name << ": D is not read back";
-    EXPECT_TRUE(g_driver.calls[0].toDevice);
-    EXPECT_EQ(g_driver.calls[0].otherFormat, ULONG(BMF_1BPP));
-    EXPECT_EQ(setPixels(*pixels_), c.pixels) << c.name;
   }
 }
 
