@@ -293,6 +293,13 @@ HGLYPH FontRealization::glyphIndex(ULONG character) const {
 
 double FontRealization::emPixels() const { return std::hypot(xform_.m21, xform_.m22) * face_->units_per_EM; }
 
+LONG FontRealization::advancePixels(HGLYPH hg) {
+  std::lock_guard<std::recursive_mutex> guard(freetypeLock());
+  if (hg >= glyphCount() || !loadGlyph(hg)) return -1;
+  const FT_Vector& a = face_->glyph->advance;
+  return LONG(std::lround(std::hypot(double(a.x), double(a.y)) / 64.0));
+}
+
 GLYPHDATA* FontRealization::glyph(FONTOBJ* pfo, HGLYPH hg, ULONG mode) {
   if (pfo != &fo_ || queryFails(QV_FONTQUERY_GLYPHS) || hg >= glyphCount()) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(freetypeLock());

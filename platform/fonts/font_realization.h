@@ -49,6 +49,9 @@ class FontRealization : public qv::engine::GlyphProvider {
   HGLYPH glyphIndex(ULONG character) const;
   // The font's em in device pixels (the length of the transformed em-high vector).
   double emPixels() const;
+  // The hinted advance of a glyph along the baseline in whole device pixels; -1 when the glyph
+  // cannot be loaded.
+  LONG advancePixels(HGLYPH hg);
 
   GLYPHDATA* glyph(FONTOBJ* pfo, HGLYPH hg, ULONG mode) override;
 
