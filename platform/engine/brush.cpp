@@ -111,12 +111,32 @@ BrushPattern::BrushPattern(BRUSHOBJ* pbo, const POINTL& origin) : origin_(origin
   width_ = pattern->sizlBitmap.cx;
   height_ = pattern->sizlBitmap.cy;
   cells_.resize(size_t(width_) * size_t(height_));
+  bool hatch = brush->desc.iHatch < HS_DDI_MAX;
+  if (hatch) lines_.resize(cells_.size());
   for (LONG y = 0; y < height_; ++y) {
     ULONG* row = &cells_[size_t(y) * size_t(width_)];
     readRow(pattern, 0, y, width_, row);
-    for (LONG x = 0; x < width_; ++x) row[x] = XLATEOBJ_iXlate(brush->desc.xlate, row[x]);
+    for (LONG x = 0; x < width_; ++x) {
+      if (hatch) lines_[size_t(y) * size_t(width_) + size_t(x)] = row[x] != 0;
+      row[x] = XLATEOBJ_iXlate(brush->desc.xlate, row[x]);
+    }
   }
   valid_ = true;
+}
+
+void BrushPattern::lineRow(LONG x, LONG y, LONG n, bool* onLine) const {
+  if (lines_.empty()) {
+    for (LONG i = 0; i < n; ++i) onLine[i] = true;
+    return;
+  }
+  LONG py = (y - origin_.y) % height_;
+  if (py < 0) py += height_;
+  LONG px = (x - origin_.x) % width_;
+  if (px < 0) px += width_;
+  for (LONG i = 0; i < n; ++i) {
+    onLine[i] = lines_[size_t(py) * size_t(width_) + size_t(px)];
+    if (++px == width_) px = 0;
+  }
 }
 
 void BrushPattern::row(LONG x, LONG y, LONG n, ULONG* values) const {

@@ -33,6 +33,10 @@ class BrushPattern {
   bool valid() const { return valid_; }
   // n values of device row y from column x.
   void row(LONG x, LONG y, LONG n, ULONG* values) const;
+  // Whether the brush is a hatch, whose pixels are either on its lines or background.
+  bool isHatch() const { return !lines_.empty(); }
+  // For a hatch: n flags of device row y from column x, true on the hatch lines.
+  void lineRow(LONG x, LONG y, LONG n, bool* onLine) const;
 
  private:
   bool valid_ = false;
@@ -41,6 +45,7 @@ class BrushPattern {
   LONG width_ = 0, height_ = 0;
   POINTL origin_{};
   std::vector<ULONG> cells_;
+  std::vector<bool> lines_;  // a hatch's cells that lie on its lines
 };
 
 }  // namespace qv::engine

@@ -9,6 +9,7 @@
 #include "kernel/handles.h"
 
 #include <new>
+#include <memory>
 #include <vector>
 
 namespace qv::engine {
@@ -42,18 +43,29 @@ bool paintRegion(SURFOBJ* pso, const Region& area, CLIPOBJ* pco, BRUSHOBJ* pbo, 
     if (target.empty()) return true;
     ULONG rop3 = mixRop3(mix, background);
     POINTL origin = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
-    BrushPattern brush(rop3UsesPattern(rop3) ? pbo : nullptr, origin);
-    if (rop3UsesPattern(rop3) && !brush.valid()) return fail(ERROR_INVALID_PARAMETER);
+    // A hatch's background pixels take the mix's background byte (transparent hatches keep them).
+    ULONG backRop3 = background ? rop3 : mixRop3(mix, true);
+    bool usesP = rop3UsesPattern(rop3) || rop3UsesPattern(backRop3);
+    BrushPattern brush(usesP || backRop3 != rop3 ? pbo : nullptr, origin);
+    if (usesP && !brush.valid()) return fail(ERROR_INVALID_PARAMETER);
+    bool split = brush.isHatch() && backRop3 != rop3;
+    bool usesD = rop3UsesDest(rop3) || (split && rop3UsesDest(backRop3));
     ULONG mask = pixelMask(pso->iBitmapFormat);
     std::vector<ULONG> p, d;
+    std::unique_ptr<bool[]> onLine;
     for (const RECTL& rc : target.rects()) {
       LONG n = rc.right - rc.left;
       p.assign(size_t(n), 0);
       d.resize(size_t(n));
+      if (split) onLine.reset(new bool[size_t(n)]);
       for (LONG y = rc.top; y < rc.bottom; ++y) {
-        if (rop3UsesPattern(rop3)) brush.row(rc.left, y, n, p.data());
-        if (rop3UsesDest(rop3)) readRow(pso, rc.left, y, n, d.data());
-        for (LONG i = 0; i < n; ++i) d[size_t(i)] = applyRop3(rop3, p[size_t(i)], 0, d[size_t(i)]) & mask;
+        if (usesP) brush.row(rc.left, y, n, p.data());
+        if (usesD) readRow(pso, rc.left, y, n, d.data());
+        if (split) brush.lineRow(rc.left, y, n, onLine.get());
+        for (LONG i = 0; i < n; ++i) {
+          ULONG op = split && !onLine[size_t(i)] ? backRop3 : rop3;
+          d[size_t(i)] = applyRop3(op, p[size_t(i)], 0, d[size_t(i)]) & mask;
+        }
         writeRow(pso, rc.left, y, n, d.data());
       }
     }

@@ -255,4 +255,31 @@ TEST(EngPaint, PaintsTheClipWithAHatchFromItsOrigin) {
   qv::engine::deleteBrush(hatch);
 }
 
+// The mix's high byte draws a hatch's background: opaque hatches paint it, transparent ones keep it.
+TEST(EngPaint, HatchBackgroundTakesTheMixBackgroundByte) {
+  struct Case {
+    const char* name;
+    MIX mix;
+    ULONG before;
+    std::string row;
+  } cases[] = {
+      {"opaque", R2_COPYPEN * 0x101, 1, ".......#"},
+      {"transparent", (R2_NOP << 8) | R2_COPYPEN, 1, "########"},
+      {"transparent on white", (R2_NOP << 8) | R2_COPYPEN, 0, ".......#"},
+      {"inverted background", (R2_NOT << 8) | R2_COPYPEN, 0, "########"},
+  };
+  for (const Case& c : cases) {
+    Bitmap bm(BMF_1BPP, 8, 1);
+    bm.fill(c.before);
+    qv::engine::BrushDesc desc;
+    desc.iHatch = HS_VERTICAL;
+    BRUSHOBJ* hatch = qv::engine::createBrush(desc);
+    ASSERT_NE(hatch, nullptr);
+    POINTL origin{0, 0};
+    ASSERT_TRUE(EngPaint(bm.so(), nullptr, hatch, &origin, c.mix)) << c.name;
+    EXPECT_EQ(bm.picture()[0], c.row) << c.name;
+    qv::engine::deleteBrush(hatch);
+  }
+}
+
 }  // namespace
