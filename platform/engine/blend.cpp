@@ -1,6 +1,7 @@
 // Helpers shared by the blending blits, gradients and text: clipped drawing rectangles, nearest
 // sampling for stretches, source copies and brush fills.
 #include "engine/blend.h"
+#include "engine/blt.h"
 
 #include "engine/brush.h"
 #include "engine/pixel.h"
@@ -13,37 +14,13 @@
 namespace qv::engine {
 
 std::vector<RECTL> drawRects(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& bounds) {
-  std::vector<RECTL> out;
   RECTL area = orderedRect(bounds);
-  if (!pso || !intersect(area, surfaceBounds(pso))) return out;
+  if (!pso || !intersect(area, surfaceBounds(pso))) return {};
   try {
-    if (!pco || pco->iDComplexity == DC_TRIVIAL) {
-      out.push_back(area);
-      return out;
-    }
-    if (pco->iDComplexity == DC_RECT) {
-      if (intersect(area, pco->rclBounds)) out.push_back(area);
-      return out;
-    }
-    struct {
-      ULONG c;
-      RECTL arcl[16];
-    } batch;
-    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-    bool more = true;
-    while (more) {
-      batch.c = 0;
-      more = CLIPOBJ_bEnum(pco, sizeof(batch), reinterpret_cast<ULONG*>(&batch)) != FALSE;
-      ULONG count = batch.c < 16 ? batch.c : 16;
-      for (ULONG i = 0; i < count; ++i) {
-        RECTL rc = batch.arcl[i];
-        if (intersect(rc, area)) out.push_back(rc);
-      }
-    }
+    return clipRectangles(pco, area);
   } catch (const std::bad_alloc&) {
-    out.clear();
+    return {};
   }
-  return out;
 }
 
 RECTL orderedRect(const RECTL& rc) {
