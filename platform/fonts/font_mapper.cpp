@@ -4,6 +4,7 @@
 #include "kernel/handles.h"
 #include "kernel/unicode.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv::fonts {
@@ -107,7 +108,13 @@ std::vector<FacePtr> enumerateFaces(std::u16string_view family, BYTE charset) {
   for (const FacePtr& f : machineFaces()) {
     if (charset != kDefaultCharset && !f->supports(charset)) continue;
     if (family.empty()) {
-      if (!hasFamily(out, f->family)) out.push_back(f);
+      // One face per family, in the order families first appear: the upright one nearest 400.
+      auto it = std::find_if(out.begin(), out.end(), [&](const FacePtr& g) { return equalsNoCase(g->family, f->family); });
+      auto rank = [](const FacePtr& g) { return (g->italic ? 10000 : 0) + std::abs(int(g->weight) - 400); };
+      if (it == out.end())
+        out.push_back(f);
+      else if (rank(f) < rank(*it))
+        *it = f;
     } else if (equalsNoCase(f->family, family)) {
       out.push_back(f);
     }

@@ -26,7 +26,8 @@ std::u16string_view aliasFamily(std::u16string_view name);
 // set: DejaVu Sans), the weight, then italic. False (ERROR_FILE_NOT_FOUND) without any face.
 bool matchFont(const LOGFONTW& lf, FontMatch& match);
 
-// Enumeration of real faces only: with an empty family the first face of every family, else
+// Enumeration of real faces only: with an empty family one face of every family (the upright
+// face nearest the normal weight), else
 // every face of that family (an alias does not enumerate); DEFAULT_CHARSET takes any set.
 std::vector<FacePtr> enumerateFaces(std::u16string_view family, BYTE charset);
 

@@ -27,20 +27,13 @@ bool dcAndFont(HDC hdc, std::shared_ptr<DcObject>& dc, FontRealization*& font) {
 
 }  // namespace
 
-extern "C" {
+namespace qv::fonts {
 
-BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-  if (!lptm) return qv::fail(ERROR_INVALID_PARAMETER);
-  std::shared_ptr<DcObject> dc;
-  FontRealization* font = nullptr;
-  if (!dcAndFont(hdc, dc, font)) return FALSE;
-  const IFIMETRICS& ifi = *font->ifiMetrics();
-  const LOGFONTW lf = dcLogFont(*dc);
-  double perX = 1, perY = 1;
-  dcLogicalScale(*dc, perX, perY);
+TEXTMETRICW textMetrics(FontRealization& font, const LOGFONTW& lf, double perX, double perY, int dpiX, int dpiY) {
+  const IFIMETRICS& ifi = *font.ifiMetrics();
   // Design units to device pixels along the two axes of the font.
-  const double sy = font->emPixels() / ifi.fwdUnitsPerEm;
-  const double sx = std::hypot(font->xform().m11, font->xform().m12);
+  const double sy = font.emPixels() / ifi.fwdUnitsPerEm;
+  const double sx = std::hypot(font.xform().m11, font.xform().m12);
 
   TEXTMETRICW tm{};
   const LONG ascent = roundLong(ifi.fwdWinAscender * sy), descent = roundLong(ifi.fwdWinDescender * sy);
@@ -57,8 +50,8 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   tm.tmMaxCharWidth = roundLong(ifi.fwdMaxCharInc * sx * perX);
   tm.tmWeight = ifi.usWinWeight;
   tm.tmOverhang = 0;
-  tm.tmDigitizedAspectX = dc->dpiX;
-  tm.tmDigitizedAspectY = dc->dpiY;
+  tm.tmDigitizedAspectX = dpiX;
+  tm.tmDigitizedAspectY = dpiY;
   tm.tmFirstChar = ifi.wcFirstChar;
   tm.tmLastChar = ifi.wcLastChar;
   tm.tmDefaultChar = ifi.wcDefaultChar;
@@ -68,10 +61,25 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
   // TMPF_FIXED_PITCH is set for a variable-pitch font, as Windows has it.
   const bool fixed = (ifi.jWinPitchAndFamily & 3) == 1;
-  tm.tmPitchAndFamily = BYTE((ifi.jWinPitchAndFamily & 0xF0) | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
-  tm.tmCharSet = lf.lfCharSet != kDefaultCharset && font->match().face->supports(lf.lfCharSet) ? lf.lfCharSet
-                                                                                              : ifi.jWinCharSet;
-  *lptm = tm;
+  tm.tmPitchAndFamily =
+      BYTE((ifi.jWinPitchAndFamily & 0xF0) | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
+  tm.tmCharSet = lf.lfCharSet != kDefaultCharset && font.match().face->supports(lf.lfCharSet) ? lf.lfCharSet
+                                                                                             : ifi.jWinCharSet;
+  return tm;
+}
+
+}  // namespace qv::fonts
+
+extern "C" {
+
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+  if (!lptm) return qv::fail(ERROR_INVALID_PARAMETER);
+  std::shared_ptr<DcObject> dc;
+  FontRealization* font = nullptr;
+  if (!dcAndFont(hdc, dc, font)) return FALSE;
+  double perX = 1, perY = 1;
+  dcLogicalScale(*dc, perX, perY);
+  *lptm = textMetrics(*font, dcLogFont(*dc), perX, perY, dc->dpiX, dc->dpiY);
   return TRUE;
 }
 

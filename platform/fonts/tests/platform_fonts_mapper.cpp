@@ -2,10 +2,12 @@
 // simulation, enumeration, and font resources added and removed.
 #include "fonts/font_files.h"
 #include "fonts/font_mapper.h"
+#include "fonts/gdi_fonts.h"
 
 #include <qvtesting/fonts.h>
 #include <qvtesting/machine_fixture.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -213,6 +215,95 @@ TEST_F(FontMapper, AScalableFontResourceNamesItsTrueTypeFile) {
   writeFile("C:\\Temp\\gone.fot", "QVFONTRES 1\r\nC:\\Temp\\gone.ttf\r\n0\r\n");
   EXPECT_EQ(AddFontResourceW(u"C:\\Temp\\gone.fot"), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+struct Listed {
+  std::vector<std::string> entries;  // "family|style|script"
+  std::vector<DWORD> types;
+  std::vector<BYTE> pitchBits;
+  int stopAfter = 0;
+};
+
+int CALLBACK collect(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam) {
+  auto* listed = reinterpret_cast<Listed*>(lParam);
+  auto* elf = reinterpret_cast<const ENUMLOGFONTEXW*>(lf);
+  listed->entries.push_back(qvtest::narrow(lf->lfFaceName) + "|" + qvtest::narrow(elf->elfStyle) + "|" +
+                            qvtest::narrow(elf->elfScript));
+  listed->types.push_back(type);
+  listed->pitchBits.push_back(tm->tmPitchAndFamily);
+  return listed->stopAfter && int(listed->entries.size()) >= listed->stopAfter ? 0 : 1;
+}
+
+class FontEnumeration : public FontMapper {
+ protected:
+  void SetUp() override {
+    FontMapper::SetUp();
+    dc_ = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(dc_);
+  }
+  void TearDown() override {
+    DeleteDC(dc_);
+    FontMapper::TearDown();
+  }
+  Listed families(const char* face, BYTE charset) {
+    LOGFONTW lf{};
+    lf.lfCharSet = charset;
+    qvtest::wide(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    Listed listed;
+    EnumFontFamiliesExW(dc_, &lf, collect, reinterpret_cast<LPARAM>(&listed), 0);
+    return listed;
+  }
+  HDC dc_ = nullptr;
+};
+
+TEST_F(FontEnumeration, FamiliesThenFacesOfTrueTypeFontsOnly) {
+  Listed all;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, nullptr, collect, reinterpret_cast<LPARAM>(&all)), 1);
+  ASSERT_EQ(all.entries.size(), 6u);
+  EXPECT_EQ(all.entries[0], "DejaVu Sans|Book|Western");
+  EXPECT_EQ(all.entries[4], "Liberation Sans|Regular|Western") << "the family's regular face";
+  for (DWORD type : all.types) EXPECT_EQ(type, DWORD(TRUETYPE_FONTTYPE));
+  EXPECT_EQ(all.pitchBits[3] & TMPF_FIXED_PITCH, 0) << "Liberation Mono is fixed pitch";
+  EXPECT_EQ(all.pitchBits[4] & (TMPF_FIXED_PITCH | TMPF_TRUETYPE | TMPF_VECTOR), 7);
+
+  Listed faces;
+  EnumFontsW(dc_, u"Liberation Serif", collect, reinterpret_cast<LPARAM>(&faces));
+  EXPECT_EQ(faces.entries, (std::vector<std::string>{"Liberation Serif|Bold|Western", "Liberation Serif|Bold Italic|Western",
+                                                     "Liberation Serif|Italic|Western", "Liberation Serif|Regular|Western"}));
+  Listed alias;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, u"Arial", collect, reinterpret_cast<LPARAM>(&alias)), 1);
+  EXPECT_TRUE(alias.entries.empty());
+}
+
+TEST_F(FontEnumeration, CharsetsFilterAndDefaultListsEachScript) {
+  Listed arabic = families("", kArabicCharset);
+  EXPECT_EQ(arabic.entries, (std::vector<std::string>{"DejaVu Sans|Book|Arabic", "DejaVu Sans Mono|Book|Arabic"}));
+  Listed scripts = families("Liberation Mono", kDefaultCharset);
+  ASSERT_FALSE(scripts.entries.empty());
+  EXPECT_EQ(scripts.entries[0], "Liberation Mono|Bold|Western");
+  EXPECT_EQ(scripts.entries[1], "Liberation Mono|Bold|Central European");
+  EXPECT_EQ(std::count(scripts.entries.begin(), scripts.entries.end(), "Liberation Mono|Regular|Cyrillic"), 1);
+}
+
+TEST_F(FontEnumeration, AZeroAnswerStops) {
+  Listed listed;
+  listed.stopAfter = 2;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, nullptr, collect, reinterpret_cast<LPARAM>(&listed)), 0);
+  EXPECT_EQ(listed.entries.size(), 2u);
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, collect, 0), 0);
+  EXPECT_EQ(EnumFontsW(dc_, nullptr, nullptr, 0), 0);
+}
+
+TEST_F(FontEnumeration, ARenamedFontIsListedUntilRemoved) {
+  writeRenamedFont("C:\\Temp\\renamed.ttf");
+  ASSERT_EQ(AddFontResourceA("C:\\Temp\\renamed.ttf"), 1);
+  Listed added;
+  EnumFontFamiliesW(dc_, nullptr, collect, reinterpret_cast<LPARAM>(&added));
+  EXPECT_EQ(added.entries.back(), "Substitute Sans|Regular|Western");
+  ASSERT_TRUE(RemoveFontResourceA("C:\\Temp\\renamed.ttf"));
+  Listed removed;
+  EnumFontFamiliesW(dc_, u"Substitute Sans", collect, reinterpret_cast<LPARAM>(&removed));
+  EXPECT_TRUE(removed.entries.empty());
 }
 
 }  // namespace
