@@ -75,43 +75,24 @@ BOOL alphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
   const bool destAlpha = psoDest->iBitmapFormat == BMF_32BPP;
   auto target = xlateTargetPalette(pxlo, psoDest->iBitmapFormat);
   const ULONG mask = pixelMask(psoDest->iBitmapFormat);
-  StretchMap map(dst, src, psoSrc);
-  SourcePixels source(psoSrc, psoDest, src);
-  std::vector<RECTL> rects = drawRects(psoDest, pco, dst);
-  std::vector<ULONG> row;
-  for (const RECTL& r : rects) {
-    LONG n = r.right - r.left;
-    row.resize(size_t(n));
-    for (LONG y = r.top; y < r.bottom; ++y) {
-      LONG sy = map.row(y);
-      if (sy < 0) continue;
-      readRow(psoDest, r.left, y, n, row.data());
-      for (LONG i = 0; i < n; ++i) {
-        LONG sx = map.column(r.left + i);
-        if (sx < 0) continue;
-        ULONG s = source.at(sx, sy);
-        ULONG alpha = perPixel ? s >> 24 : 255;
-        COLORREF sc = colorOf(perPixel ? s & 0xFFFFFF : s);
-        ULONG d = row[size_t(i)];
-        COLORREF dc = target->decode(destAlpha ? d & 0xFFFFFF : d);
-        COLORREF out = makeColor(blendChannel(redOf(sc), redOf(dc), constant, alpha, perPixel),
-                                 blendChannel(greenOf(sc), greenOf(dc), constant, alpha, perPixel),
-                                 blendChannel(blueOf(sc), blueOf(dc), constant, alpha, perPixel));
-        ULONG value = target->encode(out) & mask;
-        if (destAlpha) {
-          ULONG a = d >> 24;
-          if (perPixel) {
-            ULONG added = div255(alpha * constant);
-            a = added + div255(a * (255 - added));
-          }
-          value = (value & 0xFFFFFF) | (a << 24);
-        }
-        row[size_t(i)] = value;
+  stretchPixels(psoDest, psoSrc, pco, dst, src, [&](ULONG s, ULONG& d) {
+    ULONG alpha = perPixel ? s >> 24 : 255;
+    COLORREF sc = colorOf(perPixel ? s & 0xFFFFFF : s);
+    COLORREF dc = target->decode(destAlpha ? d & 0xFFFFFF : d);
+    COLORREF out = makeColor(blendChannel(redOf(sc), redOf(dc), constant, alpha, perPixel),
+                             blendChannel(greenOf(sc), greenOf(dc), constant, alpha, perPixel),
+                             blendChannel(blueOf(sc), blueOf(dc), constant, alpha, perPixel));
+    ULONG value = target->encode(out) & mask;
+    if (destAlpha) {
+      ULONG a = d >> 24;
+      if (perPixel) {
+        ULONG added = div255(alpha * constant);
+        a = added + div255(a * (255 - added));
       }
-      writeRow(psoDest, r.left, y, n, row.data());
+      value = (value & 0xFFFFFF) | (a << 24);
     }
-  }
-  if (!rects.empty()) touchSurface(psoDest);
+    d = value;
+  });
   return TRUE;
 }
 

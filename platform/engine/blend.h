@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/pixel.h"
 #include "kernel/handles.h"
 
 // GDI records of gradients and blends, for as long as the public headers do not carry them.
@@ -131,6 +132,33 @@ class SourcePixels {
   RECTL area_{};
   std::vector<ULONG> copy_;
 };
+
+// Walks the destination pixels of a stretched copy from `src` to `dst` inside the clip and the
+// surface: each row is read, `pixel(sourceValue, destValue)` updates every pixel whose nearest
+// source sample lies in the source's bits, and the row is written back.
+template <class PixelFn>
+void stretchPixels(SURFOBJ* psoDest, const SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL& dst, const RECTL& src,
+                   PixelFn pixel) {
+  StretchMap map(dst, src, psoSrc);
+  SourcePixels source(psoSrc, psoDest, src);
+  std::vector<RECTL> rects = drawRects(psoDest, pco, dst);
+  std::vector<ULONG> row;
+  for (const RECTL& r : rects) {
+    LONG n = r.right - r.left;
+    row.resize(size_t(n));
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      LONG sy = map.row(y);
+      if (sy < 0) continue;
+      readRow(psoDest, r.left, y, n, row.data());
+      for (LONG i = 0; i < n; ++i) {
+        LONG sx = map.column(r.left + i);
+        if (sx >= 0) pixel(source.at(sx, sy), row[size_t(i)]);
+      }
+      writeRow(psoDest, r.left, y, n, row.data());
+    }
+  }
+  if (!rects.empty()) touchSurface(psoDest);
+}
 
 // Fills rectangles of a surface with a brush through a ROP3 over P and D, each clipped by
 // drawRects; false (error set) when the brush cannot be read.

@@ -37,27 +37,9 @@ BOOL transparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* px
 
   const ULONG transparent = iTransColor & pixelMask(psoSrc->iBitmapFormat);
   const ULONG mask = pixelMask(psoDst->iBitmapFormat);
-  StretchMap map(dst, src, psoSrc);
-  SourcePixels source(psoSrc, psoDst, src);
-  std::vector<RECTL> rects = drawRects(psoDst, pco, dst);
-  std::vector<ULONG> row;
-  for (const RECTL& r : rects) {
-    LONG n = r.right - r.left;
-    row.resize(size_t(n));
-    for (LONG y = r.top; y < r.bottom; ++y) {
-      LONG sy = map.row(y);
-      if (sy < 0) continue;
-      readRow(psoDst, r.left, y, n, row.data());
-      for (LONG i = 0; i < n; ++i) {
-        LONG sx = map.column(r.left + i);
-        if (sx < 0) continue;
-        ULONG s = source.at(sx, sy);
-        if (s != transparent) row[size_t(i)] = XLATEOBJ_iXlate(pxlo, s) & mask;
-      }
-      writeRow(psoDst, r.left, y, n, row.data());
-    }
-  }
-  if (!rects.empty()) touchSurface(psoDst);
+  stretchPixels(psoDst, psoSrc, pco, dst, src, [&](ULONG s, ULONG& d) {
+    if (s != transparent) d = XLATEOBJ_iXlate(pxlo, s) & mask;
+  });
   return TRUE;
 }
 

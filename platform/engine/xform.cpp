@@ -95,11 +95,11 @@ bool EngineXform::apply(ULONG mode, ULONG count, const void* in, void* out) cons
   };
   // First check that every result fits, so a failure writes nothing.
   for (ULONG i = 0; i < count; ++i) {
-    LONG x, y;
+    LONG x = 0, y = 0;
     if (!image(i, &x, &y)) return fail(ERROR_ARITHMETIC_OVERFLOW);
   }
   for (ULONG i = 0; i < count; ++i) {
-    LONG x, y;
+    LONG x = 0, y = 0;
     image(i, &x, &y);
     dst[2 * i] = x;
     dst[2 * i + 1] = y;
