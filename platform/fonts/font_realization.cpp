@@ -6,6 +6,7 @@
 #include "kernel/handles.h"
 
 #include FT_OUTLINE_H
+#include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <atomic>
@@ -179,6 +180,7 @@ bool FontRealization::setUp(const RealizeRequest& request) {
   m.yx = FT_Fixed(std::lround(-t12 / n1 * 65536));
   m.yy = FT_Fixed(std::lround(t22 / n2 * 65536));
   FT_Set_Transform(face_, &m, nullptr);
+  matrix_ = m;
 
   buildIfiMetrics(request.dpiX, request.dpiY);
   fo_.iUniq = nextUniq++;
@@ -292,6 +294,17 @@ HGLYPH FontRealization::glyphIndex(ULONG character) const {
 }
 
 double FontRealization::emPixels() const { return std::hypot(xform_.m21, xform_.m22) * face_->units_per_EM; }
+
+FT_GlyphSlot FontRealization::loadTransformed(HGLYPH hg, const FT_Matrix& extra) {
+  std::lock_guard<std::recursive_mutex> guard(freetypeLock());
+  if (hg >= glyphCount()) return nullptr;
+  FT_Matrix combined = matrix_;
+  FT_Matrix_Multiply(&extra, &combined);
+  FT_Set_Transform(face_, &combined, nullptr);
+  bool loaded = loadGlyph(hg);
+  FT_Set_Transform(face_, &matrix_, nullptr);
+  return loaded ? face_->glyph : nullptr;
+}
 
 LONG FontRealization::advancePixels(HGLYPH hg) {
   std::lock_guard<std::recursive_mutex> guard(freetypeLock());

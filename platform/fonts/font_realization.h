@@ -55,6 +55,10 @@ class FontRealization : public qv::engine::GlyphProvider {
 
   GLYPHDATA* glyph(FONTOBJ* pfo, HGLYPH hg, ULONG mode) override;
 
+  // Loads a glyph's outline through the font's transform followed by `extra` (FreeType's y-up
+  // convention), simulations included; the slot is valid while the caller holds freetypeLock().
+  FT_GlyphSlot loadTransformed(HGLYPH hg, const FT_Matrix& extra);
+
  private:
   FontRealization() = default;
   bool setUp(const RealizeRequest& request);
@@ -74,6 +78,7 @@ class FontRealization : public qv::engine::GlyphProvider {
   std::vector<BYTE> bits_;
   EnginePath path_;
   GLYPHDATA data_{};
+  FT_Matrix matrix_{};
 };
 
 }  // namespace qv::fonts
