@@ -36,7 +36,10 @@ Region deviceArea(const DcObject& dc) {
   return Region(RECTL{0, 0, dc.width, dc.height});
 }
 
-int combineClip(DcObject& dc, const Region* region, int mode) {
+}  // namespace
+
+namespace qv::gdi {
+int combineDcClip(DcObject& dc, const Region* region, int mode) {
   try {
     if (mode == RGN_COPY) {
       if (region)
@@ -58,6 +61,10 @@ int combineClip(DcObject& dc, const Region* region, int mode) {
   }
 }
 
+}  // namespace qv::gdi
+
+namespace {
+
 int clipRect(HDC hdc, int left, int top, int right, int bottom, int mode, const char* name) {
   auto dc = lookupDc(hdc);
   if (!dc) return qv::fail(ERROR_INVALID_HANDLE, ERROR);
@@ -69,7 +76,7 @@ int clipRect(HDC hdc, int left, int top, int right, int bottom, int mode, const 
   }
   dc->record(std::string(name) + " " + std::to_string(left) + " " + std::to_string(top) + " " +
              std::to_string(right) + " " + std::to_string(bottom));
-  return combineClip(*dc, &region, mode);
+  return combineDcClip(*dc, &region, mode);
 }
 
 // The drawable part of the DC in device coordinates (clip ∩ visible ∩ surface, moved back by the origin).
@@ -95,7 +102,7 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
     if (!rgn) return qv::fail(ERROR_INVALID_HANDLE, ERROR);
   }
   dc->record("ExtSelectClipRgn " + std::to_string(mode) + (rgn ? " region" : " none"));
-  return combineClip(*dc, rgn ? &rgn->region : nullptr, mode);
+  return combineDcClip(*dc, rgn ? &rgn->region : nullptr, mode);
 }
 
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {

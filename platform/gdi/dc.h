@@ -106,6 +106,8 @@ Region drawableRegion(DcObject& dc);
 // The DC's CLIPOBJ for a drawing within `bounds` (surface coordinates); iUniq stays while the
 // shape stays. nullptr when nothing can be drawn.
 CLIPOBJ* dcClipObject(DcObject& dc, const RECTL& bounds);
+// Combines a device region with the DC's clip (RGN_COPY with NULL removes it); the complexity.
+int combineDcClip(DcObject& dc, const Region* region, int mode);
 // A logical rectangle as device pixels (a quadrilateral under rotation); false with the error set.
 bool logicalRectRegion(const DcState& s, const RECT& rc, Region& out);
 

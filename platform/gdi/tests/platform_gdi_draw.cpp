@@ -1,0 +1,341 @@
+// Drawing through GDI on memory DCs: rectangles in both graphics modes, lines, hatch and DIB
+// pattern brushes at a brush origin, mono blits, MaskBlt, clipping, pixels and paths.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A memory DC with a bitmap of the depth selected (1 bpp: a device bitmap; else a DIB section),
+// erased to white.
+class Canvas {
+ public:
+  Canvas(int bpp, int cx, int cy) : cx_(cx), cy_(cy) {
+    dc_ = CreateCompatibleDC(nullptr);
+    if (bpp == 1) {
+      bitmap_ = CreateBitmap(cx, cy, 1, 1, nullptr);
+    } else {
+      BITMAPINFO info{};
+      info.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, cy, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
+      void* bits = nullptr;
+      bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    old_ = SelectObject(dc_, bitmap_);
+    PatBlt(dc_, 0, 0, cx, cy, WHITENESS);
+  }
+  ~Canvas() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+  HDC dc() const { return dc_; }
+  // '#' where the pixel is black, '.' where white, '?' elsewhere.
+  std::vector<std::string> picture() const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < cy_; ++y) {
+      std::string row;
+      for (int x = 0; x < cx_; ++x) {
+        COLORREF c = GetPixel(dc_, x, y);
+        row += c == RGB(0, 0, 0) ? '#' : c == RGB(255, 255, 255) ? '.' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  void expect(const std::vector<std::string>& expected, const std::string& name) const {
+    std::vector<std::string> actual = picture();
+    if (actual == expected) return;
+    std::string shown;
+    for (size_t i = 0; i < actual.size() || i < expected.size(); ++i)
+      shown += (i < actual.size() ? actual[i] : "") + "   " + (i < expected.size() ? expected[i] : "") + "\n";
+    const char* folder = getenv("QV_TEST_OUTPUT");
+    std::string dir = folder && *folder ? folder : ".";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    QvSaveDcPng(dc_, (dir + "/" + name + ".png").c_str());
+    ADD_FAILURE() << name << ": actual (left) and expected (right)\n" << shown;
+  }
+
+ private:
+  int cx_, cy_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+TEST(GdiDraw, RectanglesLeaveOutRightAndBottomEdgesOnlyInCompatibleMode) {
+  for (int bpp : {1, 24}) {
+    Canvas canvas(bpp, 7, 6);
+    HDC dc = canvas.dc();
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 1, 1, 5, 4);  // a null pen: the fill alone, one pixel short each way
+    canvas.expect({".......", ".###...", ".###...", ".......", ".......", "......."},
+                  "rect_fill_" + std::to_string(bpp));
+    PatBlt(dc, 0, 0, 7, 6, WHITENESS);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, 1, 1, 5, 4);
+    canvas.expect({".......", ".####..", ".#..#..", ".####..", ".......", "......."},
+                  "rect_frame_" + std::to_string(bpp));
+    PatBlt(dc, 0, 0, 7, 6, WHITENESS);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    Rectangle(dc, 1, 1, 5, 4);
+    canvas.expect({".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."},
+                  "rect_advanced_" + std::to_string(bpp));
+  }
+}
+
+TEST(GdiDraw, LinesLeaveOutTheirLastPixelAndMoveTheCurrentPosition) {
+  Canvas canvas(24, 6, 4);
+  HDC dc = canvas.dc();
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 4, 1);
+  LineTo(dc, 4, 3);
+  POINT current{};
+  GetCurrentPositionEx(dc, &current);
+  EXPECT_EQ(current.x, 4);
+  EXPECT_EQ(current.y, 3);
+  // Each line leaves out its last pixel, which the next one then draws.
+  canvas.expect({"......", "#####.", "....#.", "......"}, "lines");
+  // R2_NOT inverts what is there.
+  SetROP2(dc, R2_NOT);
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 2, 1);
+  canvas.expect({"......", "..###.", "....#.", "......"}, "lines_not");
+}
+
+TEST(GdiDraw, HatchBrushesFollowTheBrushOriginAndTheBackgroundMode) {
+  for (int bpp : {1, 24}) {
+    Canvas canvas(bpp, 8, 4);
+    HDC dc = canvas.dc();
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 0));
+    SelectObject(dc, hatch);
+    SetBrushOrgEx(dc, 2, 0, nullptr);
+    PatBlt(dc, 0, 0, 8, 4, PATCOPY);
+    // The vertical hatch has its line in the last column of the 8x8 cell; the origin moves it by 2.
+    std::vector<std::string> expected(4, ".#......");
+    canvas.expect(expected, "hatch_" + std::to_string(bpp));
+    // A transparent background leaves the gaps alone.
+    PatBlt(dc, 0, 0, 8, 4, BLACKNESS);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    HBRUSH white = CreateHatchBrush(HS_VERTICAL, RGB(255, 255, 255));
+    SelectObject(dc, white);
+    Rectangle(dc, 0, 0, 9, 5);
+    canvas.expect(std::vector<std::string>(4, "#.######"), "hatch_transparent_" + std::to_string(bpp));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(hatch);
+    DeleteObject(white);
+  }
+}
+
+TEST(GdiDraw, DibPatternBrushesTileFromTheBrushOrigin) {
+  // A 2x2 top-down 1-bpp pattern: black at (0, 0) only.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[2];
+    DWORD rows[2];
+  } packed{};
+  packed.h = {sizeof(BITMAPINFOHEADER), 2, -2, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+  packed.colors[1] = RGBQUAD{255, 255, 255, 0};
+  packed.rows[0] = 0x40;  // bits 01...: (0, 0) black, (1, 0) white
+  packed.rows[1] = 0xC0;
+  HBRUSH brush = CreateDIBPatternBrushPt(&packed, DIB_RGB_COLORS);
+  ASSERT_NE(brush, nullptr);
+  for (int bpp : {1, 24}) {
+    Canvas canvas(bpp, 5, 3);
+    HDC dc = canvas.dc();
+    SelectObject(dc, brush);
+    SetBrushOrgEx(dc, 1, 0, nullptr);
+    PatBlt(dc, 0, 0, 5, 3, PATCOPY);
+    canvas.expect({".#.#.", ".....", ".#.#."}, "dib_brush_" + std::to_string(bpp));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  }
+  DeleteObject(brush);
+}
+
+TEST(GdiDraw, MonoBlitsUseTheTextAndBackgroundColours) {
+  // A mono source: 1 bits (white) on the left half, 0 bits (black) on the right.
+  HDC monoDc = CreateCompatibleDC(nullptr);
+  HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);
+  HGDIOBJ oldMono = SelectObject(monoDc, mono);
+  PatBlt(monoDc, 0, 0, 2, 1, WHITENESS);
+  PatBlt(monoDc, 2, 0, 2, 1, BLACKNESS);
+
+  Canvas colour(24, 4, 1);
+  SetTextColor(colour.dc(), RGB(255, 0, 0));
+  SetBkColor(colour.dc(), RGB(0, 0, 255));
+  ASSERT_TRUE(BitBlt(colour.dc(), 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY));
+  // 0 bits take the text colour, 1 bits the background colour.
+  EXPECT_EQ(GetPixel(colour.dc(), 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(colour.dc(), 3, 0), RGB(255, 0, 0));
+
+  // Colour to mono: the source's background colour becomes white, every other colour black.
+  SetPixel(colour.dc(), 1, 0, RGB(0, 255, 0));
+  SetBkColor(colour.dc(), RGB(255, 0, 0));
+  ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, colour.dc(), 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(monoDc, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(monoDc, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(monoDc, 2, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(monoDc, 3, 0), RGB(255, 255, 255));
+  SelectObject(monoDc, oldMono);
+  DeleteObject(mono);
+  DeleteDC(monoDc);
+}
+
+TEST(GdiDraw, MaskBltTakesTheForegroundRopWhereTheMaskIsSet) {
+  Canvas source(24, 4, 2), target(24, 4, 2);
+  PatBlt(source.dc(), 0, 0, 4, 2, BLACKNESS);
+  // Mask rows (1 = foreground): 1100 and 1010.
+  BYTE maskBits[4] = {0xC0, 0, 0xA0, 0};
+  HBITMAP mask = CreateBitmap(4, 2, 1, 1, maskBits);
+  ASSERT_TRUE(MaskBlt(target.dc(), 0, 0, 4, 2, source.dc(), 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  target.expect({"##..", "#.#."}, "maskblt");
+  // Without a mask the foreground ROP applies everywhere.
+  PatBlt(target.dc(), 0, 0, 4, 2, WHITENESS);
+  ASSERT_TRUE(MaskBlt(target.dc(), 0, 0, 4, 2, source.dc(), 0, 0, nullptr, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  target.expect({"####", "####"}, "maskblt_nomask");
+  HBITMAP deep = CreateCompatibleBitmap(target.dc(), 4, 2);
+  EXPECT_FALSE(MaskBlt(target.dc(), 0, 0, 4, 2, source.dc(), 0, 0, deep, 0, 0, SRCCOPY));
+  DeleteObject(deep);
+  DeleteObject(mask);
+}
+
+TEST(GdiDraw, ATwoRectangleClipLimitsEveryDrawing) {
+  for (int bpp : {1, 24}) {
+    Canvas canvas(bpp, 8, 4);
+    HDC dc = canvas.dc();
+    HRGN left = CreateRectRgn(0, 0, 2, 4), right = CreateRectRgn(5, 1, 7, 3);
+    CombineRgn(left, left, right, RGN_OR);
+    SelectClipRgn(dc, left);
+    PatBlt(dc, 0, 0, 8, 4, BLACKNESS);
+    EXPECT_EQ(SetPixel(dc, 3, 2, RGB(0, 0, 0)), CLR_INVALID);
+    EXPECT_EQ(GetPixel(dc, 3, 2), CLR_INVALID);  // outside the clip
+    SelectClipRgn(dc, nullptr);
+    canvas.expect({"##......", "##...##.", "##...##.", "##......"}, "clip_patblt_" + std::to_string(bpp));
+    PatBlt(dc, 0, 0, 8, 4, WHITENESS);
+    SelectClipRgn(dc, left);
+    MoveToEx(dc, 0, 2, nullptr);
+    LineTo(dc, 8, 2);
+    SelectClipRgn(dc, nullptr);
+    canvas.expect({"........", "........", "##...##.", "........"}, "clip_line_" + std::to_string(bpp));
+    DeleteObject(left);
+    DeleteObject(right);
+  }
+}
+
+TEST(GdiDraw, PolygonsFillByTheFillMode) {
+  Canvas canvas(24, 6, 6);
+  HDC dc = canvas.dc();
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  // Two overlapping squares as one polygon list: the overlap is a hole under ALTERNATE.
+  POINT points[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {6, 2}, {6, 6}, {2, 6}};
+  INT counts[] = {4, 4};
+  PolyPolygon(dc, points, counts, 2);
+  canvas.expect({"####..", "####..", "##..##", "##..##", "..####", "..####"}, "polypolygon_alternate");
+  SetPolyFillMode(dc, WINDING);
+  PolyPolygon(dc, points, counts, 2);
+  canvas.expect({"####..", "####..", "######", "######", "..####", "..####"}, "polypolygon_winding");
+}
+
+TEST(GdiDraw, PathPointsKeepTheirDevicePlaceWhenTheTransformChanges) {
+  Canvas canvas(24, 6, 4);
+  HDC dc = canvas.dc();
+  ASSERT_TRUE(BeginPath(dc));
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, 3, 0);
+  SetViewportOrgEx(dc, 0, 2, nullptr);  // later points move; earlier ones stay
+  LineTo(dc, 3, 1);
+  ASSERT_TRUE(EndPath(dc));
+  POINT pts[3];
+  BYTE types[3];
+  ASSERT_EQ(GetPath(dc, nullptr, nullptr, 0), 3);
+  ASSERT_EQ(GetPath(dc, pts, types, 3), 3);
+  EXPECT_EQ(types[0], PT_MOVETO);
+  EXPECT_EQ(types[1], PT_LINETO);
+  // Answered in the current logical space: (3, 0) lies at device (3, 0), logical (3, -2).
+  EXPECT_EQ(pts[1].x, 3);
+  EXPECT_EQ(pts[1].y, -2);
+  EXPECT_EQ(pts[2].y, 1);
+  ASSERT_TRUE(StrokePath(dc));
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  canvas.expect({"####..", "...#..", "...#..", "......"}, "path_stroke");
+  EXPECT_EQ(GetPath(dc, pts, types, 3), -1);  // the path is gone once drawn
+  EXPECT_FALSE(StrokePath(dc));
+}
+
+TEST(GdiDraw, PathsBecomeRegionsAndClips) {
+  Canvas canvas(24, 6, 4);
+  HDC dc = canvas.dc();
+  BeginPath(dc);
+  Rectangle(dc, 1, 1, 5, 3);
+  EndPath(dc);
+  HRGN rgn = PathToRegion(dc);
+  ASSERT_NE(rgn, nullptr);
+  RECT box{};
+  EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 1);
+  EXPECT_EQ(box.right, 4);
+  EXPECT_EQ(box.bottom, 2);
+  DeleteObject(rgn);
+  EXPECT_EQ(PathToRegion(dc), nullptr);
+
+  POINT triangle[] = {{0, 0}, {6, 0}, {0, 4}};
+  BeginPath(dc);
+  Polygon(dc, triangle, 3);
+  EndPath(dc);
+  ASSERT_TRUE(SelectClipPath(dc, RGN_COPY));
+  PatBlt(dc, 0, 0, 6, 4, BLACKNESS);
+  SelectClipRgn(dc, nullptr);
+  // Pixel centres sit on whole coordinates; left and top edges are inside, right and bottom outside.
+  canvas.expect({"######", "#####.", "###...", "##...."}, "clip_path");
+
+  // FlattenPath turns curves into lines.
+  POINT curve[] = {{0, 0}, {0, 3}, {5, 3}, {5, 0}};
+  BeginPath(dc);
+  PolyBezier(dc, curve, 4);
+  EndPath(dc);
+  ASSERT_TRUE(FlattenPath(dc));
+  int n = GetPath(dc, nullptr, nullptr, 0);
+  ASSERT_GT(n, 2);
+  std::vector<POINT> pts(n);
+  std::vector<BYTE> types(n);
+  ASSERT_EQ(GetPath(dc, pts.data(), types.data(), n), n);
+  for (int i = 1; i < n; ++i) EXPECT_EQ(types[i], PT_LINETO);
+  EXPECT_EQ(pts[n - 1].x, 5);
+  AbortPath(dc);
+}
+
+TEST(GdiDraw, PolyDrawChecksItsTypesBeforeDrawing) {
+  Canvas canvas(24, 5, 3);
+  HDC dc = canvas.dc();
+  POINT pts[] = {{0, 1}, {4, 1}, {1, 1}};
+  BYTE bad[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO};
+  EXPECT_FALSE(PolyDraw(dc, pts, bad, 3));
+  canvas.expect({".....", ".....", "....."}, "polydraw_bad");
+  BYTE good[] = {PT_MOVETO, PT_LINETO, PT_MOVETO};
+  EXPECT_TRUE(PolyDraw(dc, pts, good, 3));
+  canvas.expect({".....", "####.", "....."}, "polydraw");
+  POINT current{};
+  GetCurrentPositionEx(dc, &current);
+  EXPECT_EQ(current.x, 1);
+}
+
+TEST(GdiDraw, StretchBltDoublesAndTheCallLogShowsLogicalArguments) {
+  Canvas source(24, 2, 1), target(24, 4, 2);
+  SetPixel(source.dc(), 0, 0, RGB(0, 0, 0));
+  QvGdiEnableDcLog(target.dc(), TRUE);
+  ASSERT_TRUE(StretchBlt(target.dc(), 0, 0, 4, 2, source.dc(), 0, 0, 2, 1, SRCCOPY));
+  target.expect({"##..", "##.."}, "stretch");
+  char log[256];
+  QvGdiDcLog(target.dc(), log, sizeof log);
+  EXPECT_NE(std::string(log).find("StretchBlt 0 0 4 2 0 0 2 1"), std::string::npos) << log;
+}
+
+}  // namespace
