@@ -4,6 +4,14 @@
 
 #include <windows.h>
 #include <winddi.h>
+#if __has_include(<wingdi_charset.h>)
+#include <wingdi_charset.h>
+#else
+typedef struct tagFONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+} FONTSIGNATURE, *PFONTSIGNATURE, *LPFONTSIGNATURE;
+#endif
 
 #ifndef QV_TEXTMETRICW_DEFINED
 #define QV_TEXTMETRICW_DEFINED
@@ -60,10 +68,6 @@ typedef struct tagNEWTEXTMETRICW {
   UINT ntmCellHeight;
   UINT ntmAvgWidth;
 } NEWTEXTMETRICW, *PNEWTEXTMETRICW, *LPNEWTEXTMETRICW;
-typedef struct tagFONTSIGNATURE {
-  DWORD fsUsb[4];
-  DWORD fsCsb[2];
-} FONTSIGNATURE, *PFONTSIGNATURE, *LPFONTSIGNATURE;
 typedef struct tagNEWTEXTMETRICEXW {
   NEWTEXTMETRICW ntmTm;
   FONTSIGNATURE ntmFontSig;

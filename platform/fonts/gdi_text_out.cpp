@@ -1,0 +1,193 @@
+// ExtTextOutW and TextOutW: glyph positions from the font's hinted advances (or the caller's
+// lpDx), the alignment and current position, the opaque box, underline and strike-out as extra
+// rectangles, and one DDI text call with a FONTOBJ and STROBJ.
+#include "fonts/gdi_fonts.h"
+
+#include "engine/dispatch.h"
+#include "gdi/ddi_objects.h"
+#include "kernel/handles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+using namespace qv::gdi;
+using namespace qv::fonts;
+
+namespace {
+
+// A string longer than this is refused as corrupt.
+constexpr UINT kMaxGlyphs = 1u << 16;
+
+ULONG codePageOf(BYTE charset) {
+  switch (charset) {
+    case kEastEuropeCharset: return 1250;
+    case kRussianCharset: return 1251;
+    case kGreekCharset: return 1253;
+    case kTurkishCharset: return 1254;
+    case kHebrewCharset: return 1255;
+    case kArabicCharset: return 1256;
+    case kBalticCharset: return 1257;
+    case kVietnameseCharset: return 1258;
+    case kThaiCharset: return 874;
+    case kShiftJisCharset: return 932;
+    case kGb2312Charset: return 936;
+    case kHangulCharset: return 949;
+    case kChineseBig5Charset: return 950;
+    case kSymbolCharset: return 42;
+    default: return 1252;
+  }
+}
+
+POINTL toSurface(const DcObject& dc, double x, double y) {
+  POINTFIX p = toDeviceFix(dc.state, x, y);
+  return POINTL{fixToInt(p.x) + dc.origin.x, fixToInt(p.y) + dc.origin.y};
+}
+
+// The bounds of a logical quadrilateral on the surface.
+RECTL surfaceBox(const DcObject& dc, const POINT* corners, int n) {
+  RECTL box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+  for (int i = 0; i < n; ++i) {
+    POINTL p = toSurface(dc, corners[i].x, corners[i].y);
+    box.left = std::min(box.left, p.x), box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x), box.bottom = std::max(box.bottom, p.y);
+  }
+  return box;
+}
+
+RECTL unite(const RECTL& a, const RECTL& b) {
+  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                        const INT* lpDx) {
+  auto dc = lookupDc(hdc);
+  if (!dc) return qv::fail(ERROR_INVALID_HANDLE);
+  if ((c > 0 && !lpString) || c > kMaxGlyphs) return qv::fail(ERROR_INVALID_PARAMETER);
+  FontRealization* font = dcFont(*dc);
+  if (!font) return FALSE;
+  DcState& s = dc->state;
+  const LOGFONTW lf = dcLogFont(*dc);
+  TEXTMETRICW tm{};
+  if (!GetTextMetricsW(hdc, &tm)) return FALSE;
+  double perX = 1, perY = 1;
+  dcLogicalScale(*dc, perX, perY);
+
+  // Glyphs and their logical advances along the baseline (and across it with ETO_PDY).
+  std::vector<HGLYPH> glyphs(c);
+  std::vector<double> dx(c), dy(c);
+  double width = 0;
+  for (UINT i = 0; i < c; ++i) {
+    glyphs[i] = (options & ETO_GLYPH_INDEX) ? HGLYPH(lpString[i]) : font->glyphIndex(lpString[i]);
+    if (lpDx) {
+      dx[i] = (options & ETO_PDY) ? lpDx[2 * i] : lpDx[i];
+      dy[i] = (options & ETO_PDY) ? lpDx[2 * i + 1] : 0;
+    } else {
+      LONG advance = font->advancePixels(glyphs[i]);
+      dx[i] = std::lround(std::max(0L, advance) * perX) + s.charExtra;
+    }
+    width += dx[i];
+  }
+
+  // The reference point, the alignment and the current position.
+  const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+  double rx = updateCp ? s.current.x : x, ry = updateCp ? s.current.y : y;
+  const double angle = lf.lfEscapement * M_PI / 1800.0;
+  const double ax = std::cos(angle), ay = -std::sin(angle);  // along the baseline, logical y down
+  const double bx = -ay, by = ax;                            // down across it
+  const UINT horizontal = s.textAlign & TA_CENTER, vertical = s.textAlign & TA_BASELINE;
+  double shift = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0;
+  double drop = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
+  const double ox = rx + ax * shift + bx * drop, oy = ry + ay * shift + by * drop;  // the first origin
+  if (updateCp) {
+    double move = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -width : width;
+    s.current.x = LONG(std::lround(rx + ax * move)), s.current.y = LONG(std::lround(ry + ay * move));
+  }
+
+  std::vector<GLYPHPOS> positions(c);
+  double px = ox, py = oy;
+  for (UINT i = 0; i < c; ++i) {
+    positions[i].hg = glyphs[i];
+    positions[i].ptl = toSurface(*dc, px, py);
+    px += ax * dx[i] + bx * dy[i], py += ay * dx[i] + by * dy[i];
+  }
+
+  // The text's box: from the ascent to the descent over the whole advance.
+  auto corner = [&](double along, double down) {
+    return POINT{LONG(std::lround(ox + ax * along + bx * down)), LONG(std::lround(oy + ay * along + by * down))};
+  };
+  POINT box[4] = {corner(0, -tm.tmAscent), corner(width, -tm.tmAscent), corner(width, tm.tmDescent),
+                  corner(0, tm.tmDescent)};
+  RECTL background = surfaceBox(*dc, box, 4);
+
+  // Underline and strike-out, on unrotated text.
+  const IFIMETRICS& ifi = *font->ifiMetrics();
+  const double sy = font->emPixels() / ifi.fwdUnitsPerEm;
+  std::vector<RECTL> extras;
+  if (lf.lfEscapement == 0 && c > 0) {
+    POINTL base = toSurface(*dc, ox, oy), end = toSurface(*dc, ox + width, oy);
+    auto line = [&](double position, double size) {
+      LONG thick = std::max(1L, LONG(std::lround(size * sy)));
+      LONG top = base.y - LONG(std::lround(position * sy));
+      extras.push_back(RECTL{base.x, top, end.x, top + thick});
+    };
+    if (lf.lfUnderline) line(ifi.fwdUnderscorePosition, ifi.fwdUnderscoreSize);
+    if (lf.lfStrikeOut) line(ifi.fwdStrikeoutPosition, ifi.fwdStrikeoutSize);
+  }
+  extras.push_back(RECTL{0, 0, 0, 0});
+
+  // The opaque rectangle: the caller's with ETO_OPAQUE, else the text's box in the opaque mode.
+  std::optional<RECTL> opaque;
+  RECTL clipRect{};
+  if (lprect) {
+    POINT r[4] = {{lprect->left, lprect->top}, {lprect->right, lprect->top}, {lprect->right, lprect->bottom},
+                  {lprect->left, lprect->bottom}};
+    clipRect = surfaceBox(*dc, r, 4);
+  }
+  if ((options & ETO_OPAQUE) && lprect)
+    opaque = clipRect;
+  else if (s.bkMode == OPAQUE && c > 0)
+    opaque = background;
+  if (!dc->surface) return TRUE;
+
+  RECTL bounds = opaque ? unite(background, *opaque) : background;
+  for (const RECTL& e : extras) bounds = unite(bounds, e);
+  const std::optional<qv::Region> savedClip = s.clip;
+  if ((options & ETO_CLIPPED) && lprect) {
+    RECTL device{clipRect.left - dc->origin.x, clipRect.top - dc->origin.y, clipRect.right - dc->origin.x,
+                 clipRect.bottom - dc->origin.y};
+    s.clip = s.clip ? s.clip->intersect(qv::Region(device)) : qv::Region(device);
+  }
+  BOOL ok = TRUE;
+  if (CLIPOBJ* pco = dcClipObject(*dc, bounds)) {
+    DdiBrush fore, back;
+    if (!solidBrush(*dc, s.textColor, fore) || (opaque && !solidBrush(*dc, s.bkColor, back))) {
+      ok = FALSE;
+    } else {
+      LPWSTR text = (options & ETO_GLYPH_INDEX) ? nullptr : const_cast<LPWSTR>(lpString);
+      qv::engine::EngineString string(positions.data(), c, text, codePageOf(BYTE(tm.tmCharSet)));
+      STROBJ* so = string.strObj();
+      so->rclBkGround = background;
+      so->flAccel = (lpDx ? 0 : SO_FLAG_DEFAULT_PLACEMENT) | (lf.lfEscapement == 0 ? SO_HORIZONTAL : 0) |
+                    ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0) | ((options & ETO_PDY) ? SO_DXDY : 0);
+      POINTL origin = brushOrigin(*dc);
+      RECTL opaqueRect = opaque ? *opaque : RECTL{};
+      ok = qv::engine::ddiTextOut(dc->surface, so, font->fontObj(), pco, extras.size() > 1 ? extras.data() : nullptr,
+                                  opaque ? &opaqueRect : nullptr, fore.bo, opaque ? back.bo : nullptr, &origin, 0x0D0D);
+    }
+  }
+  s.clip = savedClip;
+  return ok;
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  if (c < 0) return qv::fail(ERROR_INVALID_PARAMETER);
+  return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+}
+
+}  // extern "C"
