@@ -2,6 +2,10 @@
 // pattern brushes at a brush origin, mono blits, MaskBlt, clipping, pixels and paths.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winddi.h>
+
+#include "engine/pixel.h"
+#include "gdi/dc.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -336,6 +340,91 @@ TEST(GdiDraw, StretchBltDoublesAndTheCallLogShowsLogicalArguments) {
   char log[256];
   QvGdiDcLog(target.dc(), log, sizeof log);
   EXPECT_NE(std::string(log).find("StretchBlt 0 0 4 2 0 0 2 1"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiDraw, MonoPatternBrushesTakeTheDcColours) {
+  // A 2x1 mono pattern: bit 0 on the left, bit 1 on the right.
+  BYTE bits[2] = {0x40, 0};
+  HBITMAP pattern = CreateBitmap(2, 1, 1, 1, bits);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  DeleteObject(pattern);  // the brush keeps its own copy
+  Canvas canvas(24, 4, 1);
+  HDC dc = canvas.dc();
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkColor(dc, RGB(0, 0, 255));
+  SelectObject(dc, brush);
+  PatBlt(dc, 0, 0, 4, 1, PATCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 0, 0));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+}
+
+TEST(GdiDraw, GradientsBlendsAndTransparentBlits) {
+  Canvas canvas(24, 4, 1);
+  HDC dc = canvas.dc();
+  TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {4, 1, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT mesh{0, 1};
+  ASSERT_TRUE(GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H));
+  BYTE last = 0;
+  for (int x = 0; x < 4; ++x) {
+    BYTE red = GetRValue(GetPixel(dc, x, 0));
+    EXPECT_GE(red, last) << x;
+    last = red;
+  }
+  EXPECT_LT(GetRValue(GetPixel(dc, 0, 0)), 64);
+  EXPECT_GT(GetRValue(GetPixel(dc, 3, 0)), 160);
+  EXPECT_FALSE(GradientFill(dc, v, 2, &mesh, 1, 7));
+
+  // Half-transparent black over white is mid gray.
+  Canvas black(24, 4, 1);
+  PatBlt(black.dc(), 0, 0, 4, 1, BLACKNESS);
+  PatBlt(dc, 0, 0, 4, 1, WHITENESS);
+  BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+  ASSERT_TRUE(AlphaBlend(dc, 0, 0, 4, 1, black.dc(), 0, 0, 4, 1, half));
+  BYTE gray = GetRValue(GetPixel(dc, 1, 0));
+  EXPECT_GE(gray, 120);
+  EXPECT_LE(gray, 135);
+  EXPECT_FALSE(AlphaBlend(dc, 0, 0, 4, 1, black.dc(), 0, 0, 5, 1, half));  // past the source
+
+  // TransparentBlt leaves the key colour's pixels alone.
+  SetPixel(black.dc(), 1, 0, RGB(255, 0, 255));
+  PatBlt(dc, 0, 0, 4, 1, WHITENESS);
+  ASSERT_TRUE(TransparentBlt(dc, 0, 0, 4, 1, black.dc(), 0, 0, 4, 1, RGB(255, 0, 255)));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+}
+
+TEST(GdiDraw, SurfaceDcsDrawAtTheirOriginInsideTheirVisibleRegion) {
+  HBITMAP hbm = EngCreateBitmap(SIZEL{6, 4}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  RECTL all{0, 0, 6, 4};
+  EngEraseSurface(so, &all, 0xFFFFFF);
+  RECTL visibleRects[] = {{2, 1, 5, 3}};
+  qv::Region visible = qv::Region::fromRects(visibleRects, 1);
+  HDC dc = qv::gdi::createSurfaceDc(so, nullptr, POINT{2, 1}, &visible);
+  ASSERT_NE(dc, nullptr);
+  RECT box{};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 3);
+  EXPECT_EQ(box.bottom, 2);
+  PatBlt(dc, 0, 0, 10, 10, BLACKNESS);
+  SetPixel(dc, 0, 0, RGB(255, 255, 255));
+  std::vector<std::string> expected = {"......", "...##.", "..###.", "......"};
+  for (LONG y = 0; y < 4; ++y) {
+    std::string row;
+    for (LONG x = 0; x < 6; ++x) row += qv::engine::readPixel(so, x, y) == 0 ? '#' : '.';
+    EXPECT_EQ(row, expected[y]) << y;
+  }
+  DeleteDC(dc);
+  EngUnlockSurface(so);
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
 }
 
 }  // namespace

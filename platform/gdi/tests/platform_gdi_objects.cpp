@@ -333,7 +333,7 @@ TEST(GdiObjects, ClipCallsCombineInDeviceSpaceAndSelectingARegionCopiesIt) {
 TEST(GdiObjects, DibSectionsDescribeThemselves) {
   struct {
     BITMAPINFOHEADER h;
-    RGBQUAD colors[2];
+    RGBQUAD colors[256];
   } info{};
   info.h = {sizeof(BITMAPINFOHEADER), 13, -7, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
   info.colors[1] = RGBQUAD{255, 255, 255, 0};
