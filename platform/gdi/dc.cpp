@@ -53,7 +53,14 @@ HGDIOBJ selectBitmap(DcObject& dc, HDC hdc, const std::shared_ptr<BitmapObject>&
   return previous;
 }
 
+DeviceDcFactory& deviceDcFactory() {
+  static DeviceDcFactory factory = nullptr;
+  return factory;
+}
+
 int deviceCaps(const DcObject& dc, int index) {
+  int answered;
+  if (dc.extension && dc.extension->deviceCaps(index, &answered)) return answered;
   bool printer = dc.technology == DT_RASPRINTER;
   switch (index) {
     case DRIVERVERSION: return 0x4000;
@@ -96,6 +103,8 @@ int deviceCaps(const DcObject& dc, int index) {
 }
 
 }  // namespace
+
+void setDeviceDcFactory(DeviceDcFactory factory) { deviceDcFactory() = factory; }
 
 std::shared_ptr<DcObject> lookupDc(HDC hdc) {
   auto object = lookupObject(hdc);
@@ -199,12 +208,20 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return static_cast<HDC>(insertObject(dc));
 }
 
+namespace {
+
+bool namesDisplay(LPCWSTR driver, LPCWSTR device) {
+  return (driver && qv::equalsNoCase(qv::wideView(driver), u"DISPLAY")) ||
+         (!driver && device && qv::equalsNoCase(qv::wideView(device), u"DISPLAY"));
+}
+
+}  // namespace
+
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
-  (void)pszPort;
-  (void)pdm;
-  bool display = (pwszDriver && qv::equalsNoCase(qv::wideView(pwszDriver), u"DISPLAY")) ||
-                 (!pwszDriver && pwszDevice && qv::equalsNoCase(qv::wideView(pwszDevice), u"DISPLAY"));
-  if (!display) return qv::fail(ERROR_INVALID_PARAMETER, HDC(nullptr));
+  if (!namesDisplay(pwszDriver, pwszDevice)) {
+    if (DeviceDcFactory factory = deviceDcFactory()) return factory(pwszDriver, pwszDevice, pszPort, pdm, false);
+    return qv::fail(ERROR_INVALID_PARAMETER, HDC(nullptr));
+  }
   SURFOBJ* screen = screenSurface();
   if (!screen) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, HDC(nullptr));
   auto dc = std::make_shared<DcObject>(DcObject::Kind::Display);
@@ -215,12 +232,17 @@ HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, co
 }
 
 HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  if (!namesDisplay(pszDriver, pszDevice)) {
+    if (DeviceDcFactory factory = deviceDcFactory()) return factory(pszDriver, pszDevice, pszPort, pdm, true);
+    return qv::fail(ERROR_INVALID_PARAMETER, HDC(nullptr));
+  }
   return CreateDCW(pszDriver, pszDevice, pszPort, pdm);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = lookupDc(hdc);
   if (!dc) return qv::fail(ERROR_INVALID_HANDLE);
+  if (dc->extension) dc->extension->deleting();
   if (auto bitmap = lookupAs<BitmapObject>(dc->state.bitmap, OBJ_BITMAP); bitmap && bitmap->selectedIn == hdc)
     bitmap->selectedIn = nullptr;
   dc->saved.clear();

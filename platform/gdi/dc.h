@@ -46,7 +46,19 @@ struct DcPath {
 // Room for what other kinds of DC add (a printer's driver and document state).
 struct DcExtension {
   virtual ~DcExtension() = default;
+  // A device capability the extension answers itself (a driver's GDIINFO); false: the DC's own.
+  virtual bool deviceCaps(int index, int* value) {
+    (void)index, (void)value;
+    return false;
+  }
+  // Called by DeleteDC before the DC leaves the table.
+  virtual void deleting() {}
 };
+
+// Makes the DC of a device other than the display (a printer); `info` for CreateICW. Registered by
+// the printer DC; without one such names fail with ERROR_INVALID_PARAMETER.
+using DeviceDcFactory = HDC (*)(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode, bool info);
+void setDeviceDcFactory(DeviceDcFactory factory);
 
 struct DcObject : GdiObject {
   enum class Kind { Memory, Display, Surface, Info, Printer };

@@ -68,7 +68,21 @@ BOOL render(DcObject& dc, const DcPath& shape, bool fill, bool stroke) {
       RECTL bounds{(b.xLeft >> 4) - pen.reach, (b.yTop >> 4) - pen.reach, (b.xRight >> 4) + pen.reach + 1,
                    (b.yBottom >> 4) + pen.reach + 1};
       CLIPOBJ* co = pen.null ? nullptr : dcClipObject(dc, bounds);
-      if (co)
+      bool styled = (pen.la.fl & (LA_STYLED | LA_ALTERNATE)) && !(pen.la.fl & LA_GEOMETRIC);
+      if (co && styled && dc.state.bkMode == OPAQUE) {
+        // Opaque style gaps show the background colour: a solid line of it goes first, and the
+        // dashes then draw over it with the gaps left alone.
+        DdiBrush back;
+        if (!solidBrush(dc, dc.state.bkColor, back)) return FALSE;
+        LINEATTRS solid = pen.la;
+        solid.fl &= ~(LA_STYLED | LA_ALTERNATE);
+        solid.cstyle = 0, solid.pstyle = nullptr;
+        MIX both = (mix & 0xFF) | ((mix & 0xFF) << 8);
+        ok = engine::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), back.bo, &org, &solid, both);
+        mix = (ULONG(R2_NOP) << 8) | (mix & 0xFF);
+        co = dcClipObject(dc, bounds);
+      }
+      if (co && ok)
         ok = engine::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), pen.brush.bo, &org, &pen.la,
                                    mix);
     }

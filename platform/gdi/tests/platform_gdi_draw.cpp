@@ -428,3 +428,50 @@ TEST(GdiDraw, SurfaceDcsDrawAtTheirOriginInsideTheirVisibleRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDraw, OneClipObjectPerDistinctClip) {
+  Canvas canvas(24, 8, 8);
+  auto dc = qv::gdi::lookupDc(canvas.dc());
+  ASSERT_TRUE(dc);
+  RECTL bounds{0, 0, 8, 8};
+  ULONG first = qv::gdi::dcClipObject(*dc, bounds)->iUniq;
+  PatBlt(canvas.dc(), 0, 0, 2, 2, BLACKNESS);
+  EXPECT_EQ(qv::gdi::dcClipObject(*dc, bounds)->iUniq, first);  // the same clip keeps its identity
+  IntersectClipRect(canvas.dc(), 1, 1, 6, 6);
+  CLIPOBJ* co = qv::gdi::dcClipObject(*dc, bounds);
+  EXPECT_NE(co->iUniq, first);
+  EXPECT_EQ(co->iDComplexity, DC_RECT);
+  EXPECT_EQ(co->rclBounds.right, 6);
+  ExcludeClipRect(canvas.dc(), 2, 2, 3, 3);
+  co = qv::gdi::dcClipObject(*dc, bounds);
+  EXPECT_EQ(co->iDComplexity, DC_COMPLEX);
+  RECTL outside{7, 7, 8, 8};
+  EXPECT_EQ(qv::gdi::dcClipObject(*dc, outside), nullptr);  // nothing to draw there
+}
+
+TEST(GdiDraw, CosmeticStylesAndWidePens) {
+  Canvas canvas(24, 12, 5);
+  HDC dc = canvas.dc();
+  HPEN dot = CreatePen(PS_DOT, 0, RGB(0, 0, 0));
+  SelectObject(dc, dot);
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, 12, 0);
+  HPEN wide = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+  SelectObject(dc, wide);
+  MoveToEx(dc, 2, 3, nullptr);
+  LineTo(dc, 9, 3);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  // Dots of three pixels on, three off; a three-pixel pen centred on its line with round ends.
+  std::vector<std::string> picture = canvas.picture();
+  EXPECT_EQ(picture[0], "###...###...");
+  EXPECT_EQ(picture[2].substr(3, 5), "#####");
+  EXPECT_EQ(picture[3].substr(2, 8), "########");
+  EXPECT_EQ(picture[4].substr(3, 5), "#####");
+  EXPECT_EQ(picture[1], "............");
+  DeleteObject(dot);
+  DeleteObject(wide);
+}
+
+}  // namespace
