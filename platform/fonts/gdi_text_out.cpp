@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <optional>
 
 using namespace qv::gdi;
@@ -19,6 +20,7 @@ namespace {
 
 // A string longer than this is refused as corrupt.
 constexpr UINT kMaxGlyphs = 1u << 16;
+constexpr FIX kHalfPixel = 8;
 
 ULONG codePageOf(BYTE charset) {
   switch (charset) {
@@ -58,6 +60,47 @@ RECTL surfaceBox(const DcObject& dc, const POINT* corners, int n) {
 
 RECTL unite(const RECTL& a, const RECTL& b) {
   return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// Text in an open path: each glyph's outline at its position, and the underline and strike-out
+// as closed rectangles; nothing is drawn. A glyph bitmap's pixel covers the unit square right of
+// and below its grid point, while a filled path lights the pixels whose centres (the grid points)
+// are inside, so outlines move half a pixel up and left to fill where the text draws.
+BOOL addToPath(DcObject& dc, FontRealization& font, const std::vector<HGLYPH>& glyphs,
+               const std::vector<POINTFIX>& at, const std::vector<RECTL>& extras) {
+  DcPath& path = dc.path;
+  auto add = [&](POINTFIX p, BYTE type) {
+    path.points.push_back(p);
+    path.types.push_back(type);
+  };
+  try {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      GLYPHDATA* data = font.glyph(font.fontObj(), glyphs[i], FO_PATHOBJ);
+      qv::EnginePath* outline = data ? qv::EnginePath::from(data->gdf.ppo) : nullptr;
+      if (!outline) continue;
+      for (const qv::EnginePath::Figure& figure : outline->figures()) {
+        if (figure.count < 2) continue;
+        for (size_t k = 0; k < figure.count; ++k) {
+          const POINTFIX& p = outline->points()[figure.first + k];
+          BYTE type = k == 0 ? PT_MOVETO : outline->isBezier(figure.first + k) ? PT_BEZIERTO : PT_LINETO;
+          if (k + 1 == figure.count && figure.closed) type |= PT_CLOSEFIGURE;
+          add(POINTFIX{p.x + at[i].x - kHalfPixel, p.y + at[i].y - kHalfPixel}, type);
+        }
+      }
+    }
+    for (const RECTL& r : extras) {
+      if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
+      const LONG ox = dc.origin.x, oy = dc.origin.y;
+      add(POINTFIX{(r.left - ox) * 16, (r.top - oy) * 16}, PT_MOVETO);
+      add(POINTFIX{(r.right - ox) * 16, (r.top - oy) * 16}, PT_LINETO);
+      add(POINTFIX{(r.right - ox) * 16, (r.bottom - oy) * 16}, PT_LINETO);
+      add(POINTFIX{(r.left - ox) * 16, (r.bottom - oy) * 16}, PT_LINETO | PT_CLOSEFIGURE);
+    }
+  } catch (const std::bad_alloc&) {
+    return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  path.figureOpen = false;
+  return TRUE;
 }
 
 }  // namespace
@@ -110,10 +153,12 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   }
 
   std::vector<GLYPHPOS> positions(c);
+  std::vector<POINTFIX> exact(c);  // device 28.4, for outlines into a path
   double px = ox, py = oy;
   for (UINT i = 0; i < c; ++i) {
     positions[i].hg = glyphs[i];
     positions[i].ptl = toSurface(*dc, px, py);
+    exact[i] = toDeviceFix(s, px, py);
     px += ax * dx[i] + bx * dy[i], py += ay * dx[i] + by * dy[i];
   }
 
@@ -153,6 +198,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     opaque = clipRect;
   else if (s.bkMode == OPAQUE && c > 0)
     opaque = background;
+  if (dc->path.state == DcPath::State::Open) return addToPath(*dc, *font, glyphs, exact, extras);
   if (!dc->surface) return TRUE;
 
   RECTL bounds = opaque ? unite(background, *opaque) : background;

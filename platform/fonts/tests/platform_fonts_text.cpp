@@ -433,6 +433,27 @@ TEST_F(TextDrawing, UnderlineRunsUnderTheWholeText) {
   EXPECT_FALSE(ink(10 + extent.cx, row));
 }
 
+TEST_F(TextDrawing, TextInAPathFillsWhereTextIsDrawn) {
+  select("Times New Roman", -32);
+  ASSERT_TRUE(TextOutW(dc_, 10, 5, u"Sag", 3));
+  std::vector<bool> drawn = inkMap();
+  clear();
+  ASSERT_TRUE(BeginPath(dc_));
+  ASSERT_TRUE(TextOutW(dc_, 10, 5, u"Sag", 3));
+  ASSERT_TRUE(EndPath(dc_));
+  EXPECT_EQ(firstInkColumn(), -1) << "text in a path draws nothing";
+  SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+  SetPolyFillMode(dc_, WINDING);
+  ASSERT_TRUE(FillPath(dc_));
+  std::vector<bool> filled = inkMap();
+  // The fill and the glyph bitmaps come from the same outlines; they may differ only at a few
+  // edge pixels, where the two scan conversions round differently.
+  int both = 0, differ = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) both += drawn[i] && filled[i], differ += drawn[i] != filled[i];
+  EXPECT_GT(both, 200);
+  EXPECT_LT(differ, both / 20);
+}
+
 TEST_F(TextDrawing, BadArgumentsAreRefused) {
   SetLastError(0);
   EXPECT_FALSE(ExtTextOutW(dc_, 0, 0, 0, nullptr, nullptr, 3, nullptr));
