@@ -135,6 +135,24 @@ typedef struct tagTTPOLYGONHEADER {
 #define TT_PRIM_CSPLINE 3
 #endif
 
+#ifndef QV_GCP_RESULTSW_DEFINED
+#define QV_GCP_RESULTSW_DEFINED
+typedef struct tagGCP_RESULTSW {
+  DWORD lStructSize;
+  LPWSTR lpOutString;
+  UINT* lpOrder;
+  int* lpDx;
+  int* lpCaretPos;
+  LPSTR lpClass;
+  LPWSTR lpGlyphs;
+  UINT nGlyphs;
+  int nMaxFit;
+} GCP_RESULTSW, *LPGCP_RESULTSW;
+#define GCP_MAXEXTENT 0x00100000
+#define GCPCLASS_LATIN 1
+#define GCP_ERROR 0x8000
+#endif
+
 #ifndef TMPF_FIXED_PITCH
 #define TMPF_FIXED_PITCH 0x01
 #define TMPF_VECTOR 0x02
@@ -161,6 +179,9 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, L
 int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
 DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer, LPVOID pvBuffer,
                               const MAT2* lpmat2);
+DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nCount, int nMexExtent, LPGCP_RESULTSW lpResults,
+                                    DWORD dwFlags);
+DWORD WINAPI GetFontLanguageInfo(HDC hdc);
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                          DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
@@ -175,6 +196,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 static_assert(sizeof(TEXTMETRICW) == 60, "TEXTMETRICW is 60 bytes");
 static_assert(sizeof(GLYPHMETRICS) == 20 && sizeof(TTPOLYGONHEADER) == 16 && sizeof(TTPOLYCURVE) == 12,
               "glyph outline records");
+static_assert(sizeof(GCP_RESULTSW) == 36, "GCP_RESULTSW is 36 bytes");
 static_assert(sizeof(NEWTEXTMETRICW) == 76 && sizeof(NEWTEXTMETRICEXW) == 100, "NEWTEXTMETRIC records");
 static_assert(sizeof(ENUMLOGFONTEXW) == 348, "ENUMLOGFONTEXW is 348 bytes");
 

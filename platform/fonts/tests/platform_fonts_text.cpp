@@ -262,6 +262,36 @@ TEST_F(FontText, CurvedOutlinesAreQuadraticSplinesAndBitmapsAreDwordRows) {
   EXPECT_EQ(GetGlyphOutlineW(dc_, ' ', GGO_NATIVE, &gm, 0, nullptr, &identity), 0u) << "a space has no outline";
 }
 
+TEST_F(FontText, CharacterPlacementGivesCmapGlyphsAdvancesAndCarets) {
+  select("Courier New", -2048);
+  UINT order[4];
+  int dx[4], caret[4];
+  WCHAR glyphs[4], out[4];
+  char classes[4];
+  GCP_RESULTSW r{sizeof(r), out, order, dx, caret, classes, glyphs, 4, 0};
+  DWORD size = GetCharacterPlacementW(dc_, u"Abc", 3, 0, &r, 0);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc_, &tm);
+  EXPECT_EQ(LOWORD(size), 3 * 1229 & 0xFFFF);
+  EXPECT_EQ(HIWORD(size), tm.tmHeight);
+  EXPECT_EQ(r.nGlyphs, 3u);
+  EXPECT_EQ(r.nMaxFit, 3);
+  ReferenceGlyph ref("LiberationMono-Regular.ttf", 20, 'A');
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(glyphs[i], FT_Get_Char_Index(ref.face, u"Abc"[i]));
+    EXPECT_EQ(order[i], UINT(i));
+    EXPECT_EQ(dx[i], 1229);
+    EXPECT_EQ(caret[i], 1229 * i);
+    EXPECT_EQ(out[i], u"Abc"[i]);
+  }
+  // A maximum extent fits what fits.
+  r.nGlyphs = 4;
+  GetCharacterPlacementW(dc_, u"Abcd", 4, 2 * 1229 + 5, &r, GCP_MAXEXTENT);
+  EXPECT_EQ(r.nMaxFit, 2);
+  EXPECT_EQ(GetFontLanguageInfo(dc_), 0u);
+  EXPECT_EQ(GetCharacterPlacementW(dc_, nullptr, 2, 0, &r, 0), 0u);
+}
+
 TEST_F(FontText, WithoutFontsThereAreNoMetrics) {
   qvtest::removeTree(hostPath("C:\\WINDOWS\\Fonts"));
   TEXTMETRICW tm{};
