@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <winddi.h>
+#include <winddi_font.h>
 #if __has_include(<wingdi_charset.h>)
 #include <wingdi_charset.h>
 #else
@@ -153,6 +154,45 @@ typedef struct tagGCP_RESULTSW {
 #define GCP_ERROR 0x8000
 #endif
 
+#ifndef QV_OUTLINETEXTMETRICW_DEFINED
+#define QV_OUTLINETEXTMETRICW_DEFINED
+// The name fields hold offsets of UTF-16 strings from the start of the record.
+typedef struct _OUTLINETEXTMETRICW {
+  UINT otmSize;
+  TEXTMETRICW otmTextMetrics;
+  BYTE otmFiller;
+  PANOSE otmPanoseNumber;
+  UINT otmfsSelection;
+  UINT otmfsType;
+  int otmsCharSlopeRise;
+  int otmsCharSlopeRun;
+  int otmItalicAngle;
+  UINT otmEMSquare;
+  int otmAscent;
+  int otmDescent;
+  UINT otmLineGap;
+  UINT otmsCapEmHeight;
+  UINT otmsXHeight;
+  RECT otmrcFontBox;
+  int otmMacAscent;
+  int otmMacDescent;
+  UINT otmMacLineGap;
+  UINT otmusMinimumPPEM;
+  POINT otmptSubscriptSize;
+  POINT otmptSubscriptOffset;
+  POINT otmptSuperscriptSize;
+  POINT otmptSuperscriptOffset;
+  UINT otmsStrikeoutSize;
+  int otmsStrikeoutPosition;
+  int otmsUnderscoreSize;
+  int otmsUnderscorePosition;
+  PSTR otmpFamilyName;
+  PSTR otmpFaceName;
+  PSTR otmpStyleName;
+  PSTR otmpFullName;
+} OUTLINETEXTMETRICW, *POUTLINETEXTMETRICW, *LPOUTLINETEXTMETRICW;
+#endif
+
 #ifndef TMPF_FIXED_PITCH
 #define TMPF_FIXED_PITCH 0x01
 #define TMPF_VECTOR 0x02
@@ -182,6 +222,7 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
 DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nCount, int nMexExtent, LPGCP_RESULTSW lpResults,
                                     DWORD dwFlags);
 DWORD WINAPI GetFontLanguageInfo(HDC hdc);
+UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm);
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                          DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
@@ -196,6 +237,8 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 static_assert(sizeof(TEXTMETRICW) == 60, "TEXTMETRICW is 60 bytes");
 static_assert(sizeof(GLYPHMETRICS) == 20 && sizeof(TTPOLYGONHEADER) == 16 && sizeof(TTPOLYCURVE) == 12,
               "glyph outline records");
+static_assert(sizeof(OUTLINETEXTMETRICW) == 216 && offsetof(OUTLINETEXTMETRICW, otmfsSelection) == 76,
+              "OUTLINETEXTMETRICW is 216 bytes");
 static_assert(sizeof(GCP_RESULTSW) == 36, "GCP_RESULTSW is 36 bytes");
 static_assert(sizeof(NEWTEXTMETRICW) == 76 && sizeof(NEWTEXTMETRICEXW) == 100, "NEWTEXTMETRIC records");
 static_assert(sizeof(ENUMLOGFONTEXW) == 348, "ENUMLOGFONTEXW is 348 bytes");

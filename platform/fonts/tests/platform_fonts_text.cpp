@@ -292,6 +292,33 @@ TEST_F(FontText, CharacterPlacementGivesCmapGlyphsAdvancesAndCarets) {
   EXPECT_EQ(GetCharacterPlacementW(dc_, nullptr, 2, 0, &r, 0), 0u);
 }
 
+TEST_F(FontText, OutlineMetricsAreTheFontTablesAtTheFontSize) {
+  select("Arial", -2048);
+  UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
+  ASSERT_GT(size, sizeof(OUTLINETEXTMETRICW));
+  std::vector<BYTE> buffer(size);
+  auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+  ASSERT_EQ(GetOutlineTextMetricsW(dc_, size, otm), size);
+  ReferenceGlyph ref("LiberationSans-Regular.ttf", 20, 'A');
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ref.face, FT_SFNT_OS2));
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(ref.face, FT_SFNT_POST));
+  EXPECT_EQ(otm->otmSize, size);
+  EXPECT_EQ(otm->otmEMSquare, 2048u);
+  EXPECT_EQ(otm->otmAscent, os2->sTypoAscender);
+  EXPECT_EQ(otm->otmDescent, os2->sTypoDescender);
+  EXPECT_EQ(otm->otmsXHeight, UINT(os2->sxHeight));
+  EXPECT_EQ(otm->otmsUnderscorePosition, post->underlinePosition);
+  EXPECT_EQ(otm->otmTextMetrics.tmAscent, 1854);
+  EXPECT_EQ(otm->otmPanoseNumber.bFamilyType, os2->panose[0]);
+  auto name = [&](PSTR field) { return qvtest::narrow(reinterpret_cast<const char16_t*>(buffer.data() + size_t(field))); };
+  EXPECT_EQ(name(otm->otmpFamilyName), "Liberation Sans");
+  EXPECT_EQ(name(otm->otmpStyleName), "Regular");
+  EXPECT_EQ(name(otm->otmpFullName), "Liberation Sans");
+  SetLastError(0);
+  EXPECT_EQ(GetOutlineTextMetricsW(dc_, 10, otm), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+}
+
 TEST_F(FontText, WithoutFontsThereAreNoMetrics) {
   qvtest::removeTree(hostPath("C:\\WINDOWS\\Fonts"));
   TEXTMETRICW tm{};
