@@ -354,3 +354,9 @@ BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wD
 }
 
 }  // extern "C"
+
+extern "C" COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color) {
+  auto dc = drawableDc(hdc);
+  if (!dc) return CLR_INVALID;
+  return surfaceColor(*dc, surfaceValue(*dc, color));
+}

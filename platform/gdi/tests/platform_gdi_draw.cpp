@@ -337,6 +337,11 @@ TEST(GdiDraw, StretchBltDoublesAndTheCallLogShowsLogicalArguments) {
   QvGdiEnableDcLog(target.dc(), TRUE);
   ASSERT_TRUE(StretchBlt(target.dc(), 0, 0, 4, 2, source.dc(), 0, 0, 2, 1, SRCCOPY));
   target.expect({"##..", "##.."}, "stretch");
+  // A negative width mirrors.
+  PatBlt(target.dc(), 0, 0, 4, 2, WHITENESS);
+  ASSERT_TRUE(StretchBlt(target.dc(), 2, 0, -2, 1, source.dc(), 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(GetPixel(target.dc(), 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(target.dc(), 1, 0), RGB(0, 0, 0));
   char log[256];
   QvGdiDcLog(target.dc(), log, sizeof log);
   EXPECT_NE(std::string(log).find("StretchBlt 0 0 4 2 0 0 2 1"), std::string::npos) << log;
