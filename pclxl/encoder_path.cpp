@@ -140,10 +140,8 @@ void XlPutRelPoints(XlEncoder* pEnc, const POINTFIX* pPoints, ULONG cPoints, BYT
     return;
   }
   Delta* pDeltas = reinterpret_cast<Delta*>(pEnc->pScratch);
-  if (op == XlOp::BezierRelPath) {
-    ULONG cSegments = cPoints / 3;
-    putBezierRel(pEnc, pPoints, cSegments, fOffset, offset, pDeltas);
-    if (cPoints % 3) putLineRel(pEnc, pPoints + 3 * cSegments, cPoints % 3, fOffset, offset, pDeltas);
+  if (op == XlOp::BezierRelPath && cPoints % 3 == 0) {
+    putBezierRel(pEnc, pPoints, cPoints / 3, fOffset, offset, pDeltas);
   } else {
     putLineRel(pEnc, pPoints, cPoints, fOffset, offset, pDeltas);
   }

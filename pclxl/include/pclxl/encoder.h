@@ -51,7 +51,7 @@ void XlSetCursor(XlEncoder* pEnc, LONG x, LONG y);
 void XlSetCurrentPoint(XlEncoder* pEnc, LONG x, LONG y);
 
 // Paths. Points are 28.4; with fOffset the offset (device pixels) is added to every converted point.
-// BezierRelPath takes whole segments of three points; points past the last whole segment go as lines.
+// BezierRelPath takes whole segments of three points; a count that is no multiple of 3 goes as lines.
 void XlPutRelPoints(XlEncoder* pEnc, const POINTFIX* pPoints, ULONG cPoints, BYTE op, BOOL fOffset,
                     POINTL offset);
 // NewPath, subpaths, segments and CloseSubPath; the painting operator is the caller's.

@@ -1,0 +1,1 @@
+#include "pclxl_encoder_fixture.h"
