@@ -5,6 +5,7 @@
 #include "kernel/handles.h"
 #include "kernel/unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -91,6 +92,43 @@ FontRealization* dcFont(DcObject& dc) {
   entry.matrix = m;
   entry.dpiX = dc.dpiX, entry.dpiY = dc.dpiY;
   return entry.realization.get();
+}
+
+int fontObjectInfo(HGDIOBJ handle, int cb, LPVOID pv) {
+  auto font = lookupAs<FontObject>(handle, OBJ_FONT);
+  if (!font) return 0;
+  if (!pv) return int(sizeof(LOGFONTW));
+  int n = std::min(cb, int(sizeof(LOGFONTW)));
+  if (n <= 0) return 0;
+  memcpy(pv, &font->lf, size_t(n));
+  return n;
+}
+
+bool stockLogFont(int index, LOGFONTW& lf) {
+  struct Stock {
+    int index;
+    LONG height;
+    LONG weight;
+    BYTE pitchAndFamily;
+    const char16_t* face;
+  };
+  // The fixed fonts are Courier New, the others the dialog font; the system fonts are bold.
+  static const Stock kStock[] = {
+      {10, 12, 400, 0x31, u"Courier New"},   {11, 12, 400, 0x31, u"Courier New"}, {12, 12, 400, 0x22, u"MS Sans Serif"},
+      {13, 16, 700, 0x22, u"MS Shell Dlg"},  {14, 16, 700, 0x22, u"MS Shell Dlg"}, {16, 15, 400, 0x31, u"Courier New"},
+      {17, -11, 400, 0x22, u"MS Shell Dlg"},
+  };
+  for (const Stock& st : kStock) {
+    if (st.index != index) continue;
+    lf = LOGFONTW{};
+    lf.lfHeight = st.height;
+    lf.lfWeight = st.weight;
+    lf.lfCharSet = kDefaultCharset;
+    lf.lfPitchAndFamily = st.pitchAndFamily;
+    std::u16string(st.face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    return true;
+  }
+  return false;
 }
 
 void dcLogicalScale(DcObject& dc, double& perDeviceX, double& perDeviceY) {

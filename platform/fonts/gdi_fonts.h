@@ -255,6 +255,12 @@ struct FontObject : qv::gdi::GdiObject {
   LOGFONTW lf{};
 };
 
+// What GetObjectW answers for a font: the LOGFONTW (92 bytes; its size when pv is NULL), cut to
+// cb bytes; 0 when the handle is no font.
+int fontObjectInfo(HGDIOBJ font, int cb, LPVOID pv);
+// The logical font of a stock font (OEM_FIXED_FONT .. DEFAULT_GUI_FONT); false for another index.
+bool stockLogFont(int index, LOGFONTW& lf);
+
 // The logical font a DC draws with: its selected font's, or the default (MS Shell Dlg, 8 points).
 LOGFONTW dcLogFont(qv::gdi::DcObject& dc);
 // The font realized for the DC's font, transform and resolution, kept while they stay; nullptr

@@ -319,6 +319,22 @@ TEST_F(FontText, OutlineMetricsAreTheFontTablesAtTheFontSize) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
+TEST_F(FontText, FontObjectsAnswerTheirLogicalFont) {
+  select("Times New Roman", -20, 700);
+  HFONT font = fonts_.back();
+  LOGFONTW lf{};
+  EXPECT_EQ(fontObjectInfo(font, 0, nullptr), int(sizeof(LOGFONTW)));
+  EXPECT_EQ(fontObjectInfo(font, sizeof(lf), &lf), int(sizeof(LOGFONTW)));
+  EXPECT_EQ(lf.lfHeight, -20);
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_EQ(qvtest::narrow(lf.lfFaceName), "Times New Roman");
+  EXPECT_EQ(fontObjectInfo(dc_, sizeof(lf), &lf), 0) << "a DC is no font";
+  EXPECT_EQ(GetObjectType(font), DWORD(OBJ_FONT));
+  ASSERT_TRUE(stockLogFont(17, lf));
+  EXPECT_EQ(qvtest::narrow(lf.lfFaceName), "MS Shell Dlg");
+  EXPECT_FALSE(stockLogFont(15, lf));
+}
+
 TEST_F(FontText, WithoutFontsThereAreNoMetrics) {
   qvtest::removeTree(hostPath("C:\\WINDOWS\\Fonts"));
   TEXTMETRICW tm{};
