@@ -197,8 +197,13 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
   dc->state.current = POINT{x, y};
   dc->record("MoveToEx " + std::to_string(x) + " " + std::to_string(y));
   if (dc->path.state == DcPath::State::Open) {
-    dc->path.points.push_back(toDeviceFix(dc->state, x, y));
-    dc->path.types.push_back(PT_MOVETO);
+    // A move right after a move replaces it: a figure starts only where something is drawn.
+    if (!dc->path.types.empty() && dc->path.types.back() == PT_MOVETO) {
+      dc->path.points.back() = toDeviceFix(dc->state, x, y);
+    } else {
+      dc->path.points.push_back(toDeviceFix(dc->state, x, y));
+      dc->path.types.push_back(PT_MOVETO);
+    }
     dc->path.figureOpen = true;
   }
   return TRUE;

@@ -8,6 +8,7 @@
 #include "engine/raster.h"
 #include "kernel/handles.h"
 
+#include <cmath>
 #include <new>
 
 // Not yet in winerror.h: the code GDI answers for a path call out of order.
@@ -90,6 +91,15 @@ BOOL render(DcObject& dc, const DcPath& shape, bool fill, bool stroke) {
   } catch (const std::bad_alloc&) {
     return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
   }
+}
+
+// Half the device width of a wide PS_INSIDEFRAME pen, 0 for any other pen.
+LONG insideFrameInset(const DcObject& dc) {
+  auto pen = lookupAs<PenObject>(dc.state.pen, OBJ_PEN);
+  if (!pen || (pen->style & PS_STYLE_MASK) != PS_INSIDEFRAME || pen->width <= 1) return 0;
+  Matrix m = toDevice(dc.state);
+  double scale = std::sqrt(std::fabs(m.m11 * m.m22 - m.m12 * m.m21));
+  return static_cast<LONG>(pen->width * scale / 2);
 }
 
 void addPoint(DcPath& p, POINTFIX pt, BYTE type) {
@@ -281,6 +291,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     RECTL r = orderedRect(fixToInt(a.x), fixToInt(a.y), fixToInt(c.x), fixToInt(c.y));
     if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
     r.right -= 1, r.bottom -= 1;
+    // An inside-frame pen keeps the whole stroke within the rectangle.
+    LONG inset = insideFrameInset(*dc);
+    if (inset > 0 && r.right - r.left > 2 * inset && r.bottom - r.top > 2 * inset)
+      r.left += inset, r.top += inset, r.right -= inset, r.bottom -= inset;
     addPoint(shape, POINTFIX{r.left * 16, r.top * 16}, PT_MOVETO);
     addPoint(shape, POINTFIX{r.right * 16, r.top * 16}, PT_LINETO);
     addPoint(shape, POINTFIX{r.right * 16, r.bottom * 16}, PT_LINETO);

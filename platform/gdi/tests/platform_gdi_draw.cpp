@@ -480,3 +480,70 @@ TEST(GdiDraw, CosmeticStylesAndWidePens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDraw, InsideFramePensStayInsideTheRectangle) {
+  Canvas canvas(24, 10, 10);
+  HDC dc = canvas.dc();
+  HPEN frame = CreatePen(PS_INSIDEFRAME, 3, RGB(0, 0, 0));
+  SelectObject(dc, frame);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 1, 1, 9, 9);
+  std::vector<std::string> picture = canvas.picture();
+  EXPECT_EQ(picture[0], "..........");
+  EXPECT_EQ(picture[9], "..........");
+  for (const std::string& row : picture) {
+    EXPECT_EQ(row[0], '.');
+    EXPECT_EQ(row[9], '.');
+  }
+  EXPECT_EQ(picture[1].substr(1, 8), "########");
+  EXPECT_EQ(picture[4].substr(4, 2), "..");
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(frame);
+}
+
+TEST(GdiDraw, ConsecutiveMovesInAPathLeaveOneMove) {
+  Canvas canvas(24, 4, 4);
+  HDC dc = canvas.dc();
+  BeginPath(dc);
+  MoveToEx(dc, 0, 0, nullptr);
+  MoveToEx(dc, 1, 1, nullptr);
+  LineTo(dc, 3, 1);
+  EndPath(dc);
+  POINT pts[4];
+  BYTE types[4];
+  ASSERT_EQ(GetPath(dc, pts, types, 4), 2);
+  EXPECT_EQ(pts[0].x, 1);
+  AbortPath(dc);
+}
+
+TEST(GdiDraw, CreateDibitmapIsCompatibleWithTheDcsDevice) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE bits[8] = {0, 0, 0, 255, 255, 255, 0, 0};
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  struct Case {
+    HDC dc;
+    WORD bpp;
+  } cases[] = {{screen, 32}, {memory, 1}};  // a fresh memory DC holds a mono bitmap
+  for (const Case& c : cases) {
+    HBITMAP bitmap = CreateDIBitmap(c.dc, &info.bmiHeader, CBM_INIT, bits, &info, DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, c.bpp);
+    HDC probe = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(probe, bitmap);
+    EXPECT_EQ(GetPixel(probe, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(probe, 1, 0), RGB(255, 255, 255));
+    SelectObject(probe, old);
+    DeleteDC(probe);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  DeleteDC(screen);
+}
+
+}  // namespace
