@@ -131,6 +131,12 @@ bool stockLogFont(int index, LOGFONTW& lf) {
   return false;
 }
 
+LONG justificationExtra(const DcState& state, int breakIndex) {
+  if (state.justCount <= 0 || breakIndex >= state.justCount) return 0;
+  LONG share = state.justExtra / state.justCount, rest = state.justExtra % state.justCount;
+  return share + (breakIndex < std::abs(rest) ? (rest > 0 ? 1 : -1) : 0);
+}
+
 void dcLogicalScale(DcObject& dc, double& perDeviceX, double& perDeviceY) {
   Matrix m = fontMatrix(dc.state);
   double sx = std::hypot(m.m11, m.m12), sy = std::hypot(m.m21, m.m22);

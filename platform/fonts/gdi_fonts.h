@@ -266,6 +266,9 @@ LOGFONTW dcLogFont(qv::gdi::DcObject& dc);
 // The font realized for the DC's font, transform and resolution, kept while they stay; nullptr
 // with the last error set when there is no face.
 FontRealization* dcFont(qv::gdi::DcObject& dc);
+// The extra of SetTextJustification that the break character number `breakIndex` (from 0) of a
+// string gets: the extra shared out over the count, the remainder to the first breaks.
+LONG justificationExtra(const qv::gdi::DcState& state, int breakIndex);
 // The scales from device pixels back to logical units along x and y.
 void dcLogicalScale(qv::gdi::DcObject& dc, double& perDeviceX, double& perDeviceY);
 // A realized font's text metrics in logical units (perDevice: logical units per device pixel).

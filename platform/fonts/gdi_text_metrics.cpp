@@ -105,14 +105,15 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
   dcLogicalScale(*dc, perX, perY);
   LONG device = 0;
   int breaks = 0;
+  LONG extraBreaks = 0;
   const WCHAR breakChar = font->ifiMetrics()->wcBreakChar;
   for (int i = 0; i < c; ++i) {
     LONG advance = font->advancePixels(font->glyphIndex(lpString[i]));
     if (advance > 0) device += advance;
-    if (lpString[i] == breakChar) ++breaks;
+    if (lpString[i] == breakChar) extraBreaks += justificationExtra(dc->state, breaks++);
   }
   const DcState& s = dc->state;
-  LONG extra = LONG(c) * s.charExtra + (breaks && s.justCount ? s.justExtra : 0);
+  LONG extra = LONG(c) * s.charExtra + extraBreaks;
   TEXTMETRICW tm;
   if (!GetTextMetricsW(hdc, &tm)) return FALSE;
   psizl->cx = roundLong(device * perX) + extra;

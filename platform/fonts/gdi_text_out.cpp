@@ -125,6 +125,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   std::vector<HGLYPH> glyphs(c);
   std::vector<double> dx(c), dy(c);
   double width = 0;
+  int breaks = 0;
   for (UINT i = 0; i < c; ++i) {
     glyphs[i] = (options & ETO_GLYPH_INDEX) ? HGLYPH(lpString[i]) : font->glyphIndex(lpString[i]);
     if (lpDx) {
@@ -133,6 +134,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     } else {
       LONG advance = font->advancePixels(glyphs[i]);
       dx[i] = std::lround(std::max(0L, advance) * perX) + s.charExtra;
+      if (!(options & ETO_GLYPH_INDEX) && lpString[i] == font->ifiMetrics()->wcBreakChar)
+        dx[i] += justificationExtra(s, breaks++);
     }
     width += dx[i];
   }

@@ -125,6 +125,17 @@ TEST_F(FontText, ExtentsAreHintedAdvancesWithCharacterExtra) {
   EXPECT_FALSE(GetTextExtentPoint32W(nullptr, u"a", 1, &size));
 }
 
+TEST_F(FontText, JustificationSharesTheExtraOverTheBreaks) {
+  select("Courier New", -2048);
+  SIZE plain{}, justified{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"a b c d", 7, &plain));
+  SetTextJustification(dc_, 10, 3);
+  ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"a b c d", 7, &justified));
+  EXPECT_EQ(justified.cx, plain.cx + 10);
+  ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"a b", 3, &justified));
+  EXPECT_EQ(justified.cx, 3 * 1229 + 4) << "the first break takes 3 and the remainder 1";
+}
+
 TEST_F(FontText, TheFaceNameIsCutToTheBuffer) {
   select("Times New Roman", -20);
   WCHAR name[8];
