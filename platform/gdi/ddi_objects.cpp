@@ -141,6 +141,8 @@ bool realizePen(DcObject& dc, DdiPen& out) {
     HBRUSH brush = nullptr;
     if (pen->brush.lbStyle == BS_HATCHED) brush = CreateHatchBrush(int(pen->brush.lbHatch), pen->brush.lbColor);
     else if (pen->brush.lbStyle == BS_PATTERN) brush = CreatePatternBrush(reinterpret_cast<HBITMAP>(pen->brush.lbHatch));
+    else if (pen->brush.lbStyle == BS_DIBPATTERN)
+      brush = CreateDIBPatternBrush(reinterpret_cast<HGLOBAL>(pen->brush.lbHatch), pen->brush.lbColor);
     else brush = CreateDIBPatternBrushPt(reinterpret_cast<const void*>(pen->brush.lbHatch), pen->brush.lbColor);
     if (!brush) return false;
     bool ok = realizeBrush(dc, brush, out.brush);

@@ -35,13 +35,14 @@ std::shared_ptr<BitmapObject> copyBitmap(const BitmapObject& source) {
   return copy;
 }
 
-// A DIB given as a packed BITMAPINFO and bits, as a DIB section of its own.
-std::shared_ptr<BitmapObject> packedDib(const void* packed, UINT usage) {
+// A DIB given as a packed BITMAPINFO and bits, as a DIB section of its own. `available` bounds
+// the packed DIB when its size is known (a global memory block).
+std::shared_ptr<BitmapObject> packedDib(const void* packed, UINT usage, size_t available = SIZE_MAX) {
   DibFormat format;
-  // The packed DIB's size is unknown; the header and table must be plausible, the bits follow.
   if (!parseDib(static_cast<const BITMAPINFO*>(packed), usage == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS,
-                nullptr, SIZE_MAX, format))
+                nullptr, available, format))
     return nullptr;
+  if (available - format.infoSize < format.imageSize) return qv::fail(ERROR_INVALID_PARAMETER, std::shared_ptr<BitmapObject>());
   if (format.compression != BI_RGB && format.compression != BI_BITFIELDS)
     return qv::fail(ERROR_INVALID_PARAMETER, std::shared_ptr<BitmapObject>());
   auto bitmap = makeDibSection(format);
@@ -154,6 +155,15 @@ HBRUSH WINAPI CreateDIBPatternBrushPt(const VOID* lpPackedDIB, UINT iUsage) {
   return makeBrush(LOGBRUSH{BS_DIBPATTERNPT, iUsage, reinterpret_cast<ULONG_PTR>(lpPackedDIB)}, bitmap);
 }
 
+HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL h, UINT iUsage) {
+  const void* packed = h ? GlobalLock(h) : nullptr;
+  if (!packed) return qv::fail(ERROR_INVALID_HANDLE, HBRUSH(nullptr));
+  auto bitmap = packedDib(packed, iUsage, GlobalSize(h));
+  GlobalUnlock(h);
+  if (!bitmap) return HBRUSH(nullptr);
+  return makeBrush(LOGBRUSH{BS_DIBPATTERN, iUsage, reinterpret_cast<ULONG_PTR>(h)}, bitmap);
+}
+
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
   if (!plbrush) return qv::fail(ERROR_INVALID_PARAMETER, HBRUSH(nullptr));
   switch (plbrush->lbStyle) {
@@ -164,6 +174,7 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
       return CreatePatternBrush(reinterpret_cast<HBITMAP>(plbrush->lbHatch));
     case BS_DIBPATTERNPT: case BS_DIBPATTERN8X8:
       return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(plbrush->lbHatch), plbrush->lbColor);
+    case BS_DIBPATTERN: return CreateDIBPatternBrush(reinterpret_cast<HGLOBAL>(plbrush->lbHatch), plbrush->lbColor);
     default: return qv::fail(ERROR_INVALID_PARAMETER, HBRUSH(nullptr));
   }
 }

@@ -948,6 +948,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
 HBRUSH WINAPI CreateDIBPatternBrushPt(const VOID* lpPackedDIB, UINT iUsage);
+HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL h, UINT iUsage);
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush);
 
 // Bitmaps and DIBs.

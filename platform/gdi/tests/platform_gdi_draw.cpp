@@ -8,6 +8,7 @@
 #include "gdi/dc.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +162,16 @@ TEST(GdiDraw, DibPatternBrushesTileFromTheBrushOrigin) {
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
   }
   DeleteObject(brush);
+  // From a global block, whose size bounds what is read: one byte short is refused.
+  for (SIZE_T size : {sizeof packed, sizeof packed - 1}) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    memcpy(GlobalLock(block), &packed, size);
+    GlobalUnlock(block);
+    HBRUSH fromBlock = CreateDIBPatternBrush(block, DIB_RGB_COLORS);
+    EXPECT_EQ(fromBlock != nullptr, size == sizeof packed) << size;
+    if (fromBlock) DeleteObject(fromBlock);
+    GlobalFree(block);
+  }
 }
 
 TEST(GdiDraw, MonoBlitsUseTheTextAndBackgroundColours) {
