@@ -310,6 +310,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     }
     default: return qv::fail(ERROR_INVALID_PARAMETER, HGDIOBJ(nullptr));
   }
+  dc->record("SelectObject " + std::to_string(object->type));
   return previous;
 }
 

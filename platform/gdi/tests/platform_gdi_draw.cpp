@@ -353,7 +353,14 @@ TEST(GdiDraw, StretchBltDoublesAndTheCallLogShowsLogicalArguments) {
   ASSERT_TRUE(StretchBlt(target.dc(), 2, 0, -2, 1, source.dc(), 0, 0, 2, 1, SRCCOPY));
   EXPECT_EQ(GetPixel(target.dc(), 0, 0), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(target.dc(), 1, 0), RGB(0, 0, 0));
-  char log[256];
+  // PlgBlt onto a parallelogram that is the source's own rectangle, moved down by one.
+  PatBlt(target.dc(), 0, 0, 4, 2, WHITENESS);
+  POINT corners[3] = {{0, 1}, {2, 1}, {0, 2}};
+  ASSERT_TRUE(PlgBlt(target.dc(), corners, source.dc(), 0, 0, 2, 1, nullptr, 0, 0));
+  EXPECT_EQ(GetPixel(target.dc(), 0, 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(target.dc(), 1, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(target.dc(), 0, 0), RGB(255, 255, 255));
+  char log[512];
   QvGdiDcLog(target.dc(), log, sizeof log);
   EXPECT_NE(std::string(log).find("StretchBlt 0 0 4 2 0 0 2 1"), std::string::npos) << log;
 }
