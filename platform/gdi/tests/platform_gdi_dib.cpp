@@ -155,6 +155,21 @@ TEST_F(DibTest, EveryFormatAndRowOrderDrawsOnePicture) {
   }
 }
 
+TEST_F(DibTest, PaletteIndexColourTablesReadTheDcsPalette) {
+  // A 1-bpp DIB whose table names entries 0 (black) and 19 (white) of the default palette.
+  Dib dib = makeDib(kFormats[0], false);
+  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(WORD));
+  memcpy(info.data(), dib.info.data(), sizeof(BITMAPINFOHEADER));
+  WORD indices[2] = {0, 19};
+  memcpy(info.data() + sizeof(BITMAPINFOHEADER), indices, sizeof indices);
+  reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biClrUsed = 2;
+  clear();
+  EXPECT_EQ(StretchDIBits(dc_, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib.bits.data(),
+                          reinterpret_cast<BITMAPINFO*>(info.data()), DIB_PAL_COLORS, SRCCOPY),
+            kHeight);
+  EXPECT_EQ(picture(), kPicture);
+}
+
 TEST_F(DibTest, StretchDibitsMirrorsAndDoubles) {
   Dib dib = makeDib(kFormats[5], false);
   HDC big = CreateCompatibleDC(nullptr);
