@@ -14,49 +14,69 @@ LONG ceilDiv(LONG a, LONG b) { return (a + b - 1) / b; }
 
 }  // namespace
 
+INT XlBandSearch(const XlBandSearchInput& in, PFN_XL_TRY_BAND pfnTry, void* pContext, LONG* pHeight) {
+  if (in.cx <= 0 || in.cy <= 0 || in.cell <= 0) return 0;
+  const ULONGLONG rowBytes = in.f24 ? 3ULL * (ULONGLONG)in.cx : ((ULONGLONG)in.cx + 7) / 8;
+  const ULONGLONG stride = (rowBytes + 3) & ~3ULL;
+  LONG previous = 0;
+  for (INT i = 1;; ++i) {
+    LONG h = ceilDiv(in.cy, i);
+    if (i > 1) h = ceilDiv(h, in.cell) * in.cell;
+    if (i > 1 && h >= previous) {
+      // Rounding to the cell keeps h from ever reaching 1: once it cannot shrink, the search is over.
+      if (previous <= in.cell) return 0;
+      continue;
+    }
+    previous = h;
+    const ULONGLONG size = stride * (ULONGLONG)h;
+    // A device that printed unbanded stays unbanded; one that banded never tries a single band.
+    BOOL fTry = (i == 1 && in.previousDivisor == 1) ||
+                (!(i == 1 && in.previousDivisor > 1) && (size <= in.budget || h == 1));
+    if (fTry && pfnTry(pContext, h, (LONG)stride)) {
+      *pHeight = h;
+      return i;
+    }
+    if (h <= 1) return 0;
+  }
+}
+
+namespace {
+
+struct BandContext {
+  LONG cx;
+  ULONG format;
+  HBITMAP hBitmap;
+};
+
+BOOL tryBandBitmap(void* pContext, LONG h, LONG stride) {
+  BandContext* c = static_cast<BandContext*>(pContext);
+  c->hBitmap = EngCreateBitmap({c->cx, h}, stride, c->format, BMF_TOPDOWN | BMF_USERMEM, nullptr);
+  return c->hBitmap != nullptr;
+}
+
+}  // namespace
+
 HSURF XlBandEnableSurface(XlDevice* pDevice) {
   XlDevicePrivate& c = pDevice->core;
   const BOOL f24 = XlDeviceIs24Bit(pDevice);
-  const ULONG format = f24 ? BMF_24BPP : BMF_1BPP;
-  const LONG w = c.geometry.cxPrintable, hPage = c.geometry.cyPrintable;
-  if (w <= 0 || hPage <= 0) return nullptr;
-  const DWORD htSize = XlDeviceBlock(pDevice, pDevice->pSettings)->DevHTInfo.HTPatternSize;
-  const LONG cell = XlHalftoneCellSize(htSize);
-  const ULONGLONG budget = (ULONGLONG)(DWORD)XlCfgBandMemory(pDevice->pInstance, pDevice->pSettings) << 20;
-  const INT previous = c.cBandDivisor;
-  const ULONGLONG rowBytes = f24 ? 3ULL * (ULONGLONG)w : ((ULONGLONG)w + 7) / 8;
-  const ULONGLONG stride = (rowBytes + 3) & ~3ULL;
-  if (stride > 0x7FFFFFFF) return nullptr;
-
-  HBITMAP hBitmap = nullptr;
-  LONG hCandidate = 0, h = 0;
-  INT i = 1;
-  for (;; ++i) {
-    h = ceilDiv(hPage, i);
-    if (i > 1) h = ceilDiv(h, cell) * cell;
-    // Rounding to the cell keeps h from shrinking once the page is only a few cells high; the search
-    // ends when h can shrink no further.
-    if (i > 1 && h >= hCandidate) {
-      if (hCandidate <= cell || h >= hPage) break;
-      continue;
-    }
-    hCandidate = h;
-    ULONGLONG size = stride * (ULONGLONG)h;
-    BOOL fTry = (i == 1 && previous == 1) || (!(i == 1 && previous > 1) && (size <= budget || h == 1));
-    if (fTry) {
-      hBitmap = EngCreateBitmap({w, h}, (LONG)stride, format, BMF_TOPDOWN | BMF_USERMEM, nullptr);
-      if (hBitmap) break;
-    }
-    if (h <= 1) break;
-  }
-  if (!hBitmap) return nullptr;
-  HSURF hSurface = reinterpret_cast<HSURF>(hBitmap);
+  XlBandSearchInput in;
+  in.cx = c.geometry.cxPrintable;
+  in.cy = c.geometry.cyPrintable;
+  in.cell = XlHalftoneCellSize(XlDeviceBlock(pDevice, pDevice->pSettings)->DevHTInfo.HTPatternSize);
+  in.budget = (ULONGLONG)(DWORD)XlCfgBandMemory(pDevice->pInstance, pDevice->pSettings) << 20;
+  in.previousDivisor = c.cBandDivisor;
+  in.f24 = f24;
+  BandContext context = {in.cx, f24 ? (ULONG)BMF_24BPP : (ULONG)BMF_1BPP, nullptr};
+  LONG h = 0;
+  INT divisor = XlBandSearch(in, tryBandBitmap, &context, &h);
+  if (!divisor) return nullptr;
+  HSURF hSurface = reinterpret_cast<HSURF>(context.hBitmap);
   if (!EngAssociateSurface(hSurface, static_cast<HDEV>(pDevice->hEngineDevice), f24 ? kBandHooks24Bpp : kBandHooks1Bpp)) {
     EngDeleteSurface(hSurface);
     return nullptr;
   }
-  c.cBandDivisor = i;
-  c.fBanding = i > 1;
+  c.cBandDivisor = divisor;
+  c.fBanding = divisor > 1;
   if (c.fBanding) EngMarkBandingSurface(hSurface);
   pDevice->hSurface = hSurface;
   return hSurface;

@@ -70,7 +70,7 @@ TEST_F(Enable, FillsThePdevHeader) {
   EXPECT_EQ(word(0x40), (DWORD)(UINT_PTR)&XlStreamWriteCallback);
   EXPECT_EQ(word(0x18c), 0x4242u);
   EXPECT_EQ(word(0x19c), (DWORD)(UINT_PTR)(pdev + 3912));
-  EXPECT_EQ(word(0x240), 0x5000u) << "CompletePDEV stores the engine's handle";
+  EXPECT_EQ(word(0x240), (DWORD)(UINT_PTR)device.hdev()) << "CompletePDEV stores the engine's handle";
   EXPECT_EQ(PoolBlockSize(device.get()) >= 3916u + 2 * DEVMODE_TOTAL_SIZE, true);
   // The printer handle also lands in the settings.
   EXPECT_EQ(XlCfgIntSetting(instance.get(), device.settings(), SET_PRINTER_HANDLE), 0x4242);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/surface.h"
 #include "xl_fixture.h"
 
 namespace xltest {
@@ -50,13 +51,21 @@ class EnableInstance : public TestInstance {
 class EnabledDevice {
  public:
   EnabledDevice(const DriverInstance* pInstance, const void* pdm, HANDLE hDriver = nullptr) {
+    DRVENABLEDATA table = {0, 0, nullptr};
+    hdev_ = qv::engine::createDevice(&table);
     pdev_ = XlEnablePDEV(pInstance, reinterpret_cast<DEVMODEW*>(const_cast<void*>(pdm)), nullptr, 0, nullptr,
-                         sizeof(gdi), reinterpret_cast<ULONG*>(&gdi), sizeof(info), &info,
-                         reinterpret_cast<HDEV>(0x5000), nullptr, hDriver);
-    if (pdev_) XlCompletePDEV(pdev_, reinterpret_cast<HDEV>(0x5000));
+                         sizeof(gdi), reinterpret_cast<ULONG*>(&gdi), sizeof(info), &info, hdev_, nullptr, hDriver);
+    if (pdev_) {
+      qv::engine::setDeviceInstance(hdev_, static_cast<DHPDEV>(pdev_));
+      XlCompletePDEV(pdev_, hdev_);
+    }
     so.dhpdev = static_cast<DHPDEV>(pdev_);
   }
-  ~EnabledDevice() { disable(); }
+  ~EnabledDevice() {
+    disable();
+    qv::engine::deleteDevice(hdev_);
+  }
+  HDEV hdev() const { return hdev_; }
   void disable() {
     if (!pdev_) return;
     XlDisableSurface(pdev_);
@@ -76,6 +85,7 @@ class EnabledDevice {
 
  private:
   void* pdev_ = nullptr;
+  HDEV hdev_ = nullptr;
 };
 
 // Sets up the pool and the engine semaphore for every test and releases them after it.
@@ -94,5 +104,19 @@ class DeviceTest : public ::testing::Test {
     XlDisableDriver();
   }
 };
+
+}  // namespace xltest
+
+namespace xltest {
+
+// Starts a document whose output goes to the test sink instead of a spooler.
+inline BOOL startDocToSink(EnabledDevice& device, const WCHAR* pszName = u"Job") {
+  device->core.binding.dwState = SPL_STATE_NONE;
+  BOOL ok = XlStartDoc(device.surface(), const_cast<LPWSTR>(pszName), 1);
+  for (XlStream* s : {&device->core.mainStream, &device->core.jpegStream, &device->core.overlayStream}) attachSink(s);
+  g_sink.clear();
+  g_sinkLimit = 0;
+  return ok;
+}
 
 }  // namespace xltest

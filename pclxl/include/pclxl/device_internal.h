@@ -49,3 +49,16 @@ T XlFail(DWORD error, T result) {
 // Escape 15020: moves the page origin to (x, y) relative to the page, undoing an earlier offset.
 BOOL XlPageOffset(void* pPdev, LONG x, LONG y);
 void XlApplyPageShift(void* pPdev, LONG dx, LONG dy);
+
+// The band search of the banded device: the first band height the creation callback accepts.
+struct XlBandSearchInput {
+  LONG cx;                  // printable width and height in pixels
+  LONG cy;
+  LONG cell;                // halftone cell size: band heights of several bands are multiples of it
+  ULONGLONG budget;         // bytes a band bitmap may take
+  INT previousDivisor;      // band divisor of the device this one replaces (0: none)
+  BOOL f24;                 // 24-bit rows, else 1-bit
+};
+typedef BOOL (*PFN_XL_TRY_BAND)(void* pContext, LONG cyBand, LONG lStride);
+// The band divisor (bands per page) with *pHeight the band height, or 0 when no height was accepted.
+INT XlBandSearch(const XlBandSearchInput& in, PFN_XL_TRY_BAND pfnTry, void* pContext, LONG* pHeight);
