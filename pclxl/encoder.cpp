@@ -82,8 +82,9 @@ void XlEncoderStartPage(XlEncoder* pEnc, BOOL fPageSetup, INT scaleUnits, LONG x
   std::memset(s.alClipBounds, 0, sizeof(s.alClipBounds));
   s.cbClipHash = 0;
   s.dwClipHash = 0;
-  // BeginPage also resets brush and pen, so the sources are sent again.
+  // BeginPage also resets brush, pen and colour treatment, so they are sent again.
   XlInvalidateSources(pEnc);
+  s.dwColorTreatment = 0;
   pEnc->dwCallFlags = 0;
   if (!fPageSetup) return;
   XlSetPageScale(pEnc, scaleUnits);

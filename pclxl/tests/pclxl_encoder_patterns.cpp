@@ -22,7 +22,7 @@ class Brush {
     BYTE* pixels = reinterpret_cast<BYTE*>(h) + sizeof(XlRealizedBrush);
     for (size_t y = 0; y < storedRows.size(); ++y)
       std::memcpy(pixels + y * stride, storedRows[y].data(), std::min<size_t>(storedRows[y].size(), stride));
-    std::memcpy(reinterpret_cast<BYTE*>(h) + ibColors, colors.data(), 4 * colors.size());
+    if (!colors.empty()) std::memcpy(reinterpret_cast<BYTE*>(h) + ibColors, colors.data(), 4 * colors.size());
     bo_ = BRUSHOBJ{0xFFFFFFFF, h, 0};
   }
   XlRealizedBrush* get() { return reinterpret_cast<XlRealizedBrush*>(words_.data()); }

@@ -21,7 +21,7 @@ void XlEncoderFree(XlEncoder* pEnc);
 // StartDoc: zeroes the graphics state and sets the macro flag (iMacroMode 1).
 void XlEncoderStartDoc(XlEncoder* pEnc, INT iMacroMode);
 // Page start: resets the cache to the printer's state after BeginPage (ROP3 0xFC, fill and clip mode 0,
-// join and cap 0, pen width 1, no clip, miter limit unknown, sources forgotten); with fPageSetup writes
+// join and cap 0, no clip, miter limit unknown, sources and colour treatment forgotten); with fPageSetup writes
 // SetPageScale (units), SetPageOrigin, the device's colour space and the opaque paint and source modes.
 void XlEncoderStartPage(XlEncoder* pEnc, BOOL fPageSetup, INT scaleUnits, LONG xOrigin, LONG yOrigin);
 // The end of a drawing call: clears the per-call ROP and colour-treatment bits.
