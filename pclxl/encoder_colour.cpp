@@ -1,6 +1,9 @@
 // Colour spaces, brush and pen sources, and raster patterns with their two-slot cache.
 #include "encoder_internal.h"
 
+#include <pclxl/config.h>
+#include <pclxl/device.h>
+
 #include <vector>
 
 using xlenc::Out;
@@ -36,6 +39,19 @@ SourceCache cacheOf(XlGraphicsState& s, Source which) {
 }
 
 BYTE tone(const XlEncoder* pEnc, ULONG v) { return pEnc->abTone[v & 0xFF]; }
+
+// The pattern scale factors: as set, else from the model's resolution data, else resolution / 150.
+POINTL patternScale(const XlEncoder* pEnc) {
+  POINTL scale{pEnc->xPatternScale, pEnc->yPatternScale};
+  if (scale.x >= 1 && scale.y >= 1) return scale;
+  const XlDevice* pDevice = pEnc->pDevice;
+  if (pDevice && pDevice->pInstance && pDevice->pSettings) {
+    XlRasterUnits units = XlCfgRasterUnits(pDevice->pInstance, pDevice->pSettings);
+    return POINTL{units.xPer150, units.yPer150};
+  }
+  LONG x = pEnc->xResolution / 150, y = pEnc->yResolution / 150;
+  return POINTL{x > 0 ? x : 1, y > 0 ? y : 1};
+}
 
 void colourSpaceWritten(XlEncoder* pEnc) {
   XlInvalidateSources(pEnc);
@@ -298,7 +314,8 @@ BOOL XlDefinePattern(XlEncoder* pEnc, SHORT id, const XlRealizedBrush* pBrush) {
   o.ubyteAttr(pTable ? XlEnum::eIndexedPixel : XlEnum::eDirectPixel, XlAttr::ColorMapping);
   o.ubyteAttr(depth, XlAttr::ColorDepth);
   o.uint16Attr(DWORD(w), XlAttr::SourceWidth).uint16Attr(DWORD(h), XlAttr::SourceHeight);
-  o.raw(XlTag::UInt16XY).le16(DWORD(w * pEnc->xPatternScale)).le16(DWORD(h * pEnc->yPatternScale));
+  POINTL scale = patternScale(pEnc);
+  o.raw(XlTag::UInt16XY).le16(DWORD(w * scale.x)).le16(DWORD(h * scale.y));
   o.attr(XlAttr::DestinationSize);
   o.sint16Attr(id, XlAttr::PatternDefineID).ubyteAttr(XlEnum::ePatternPersistence, XlAttr::PatternPersistence);
   o.op(XlOp::BeginRastPattern);

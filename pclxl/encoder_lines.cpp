@@ -1,6 +1,9 @@
 // Line attributes, raster operations, fill and clip modes and colour treatment.
 #include "encoder_internal.h"
 
+#include <pclxl/config.h>
+#include <pclxl/device.h>
+
 using xlenc::Out;
 
 namespace {
@@ -20,6 +23,15 @@ POINTL transformed(XFORMOBJ* pxo, LONG v) {
   POINTL in{0, v}, out{0, v};
   if (pxo && !XFORMOBJ_bApplyXform(pxo, XF_LTOL, 1, &in, &out)) out = in;
   return out;
+}
+
+// The resolution cosmetic dashes scale by: the smaller one of the current iResolution.
+LONG dashResolution(const XlEncoder* pEnc) {
+  if (pEnc->iDashResolution > 0) return pEnc->iDashResolution;
+  const XlDevice* pDevice = pEnc->pDevice;
+  if (pDevice && pDevice->pInstance && pDevice->pSettings)
+    return XlCfgDeviceResolution(pDevice->pInstance, pDevice->pSettings);
+  return pEnc->xResolution < pEnc->yResolution ? pEnc->xResolution : pEnc->yResolution;
 }
 
 }  // namespace
@@ -81,7 +93,7 @@ void XlSetLineAttrs(XlEncoder* pEnc, XFORMOBJ* pxo, const LINEATTRS* pla) {
         LONG y = transformed(pxo, LONG(pla->pstyle[i].e)).y;
         dash = y < 0 ? -y : y;
       } else {
-        dash = LONG((long long)pla->pstyle[i].l * pEnc->iDashResolution * 10 / 254);
+        dash = LONG((long long)pla->pstyle[i].l * dashResolution(pEnc) * 10 / 254);
       }
       o.le16(DWORD(dash));
     }

@@ -2,6 +2,8 @@
 // format and the refused hatch pen.
 #include "pclxl_encoder_fixture.h"
 
+#include <pclxl/config.h>
+
 namespace {
 
 using enctest::EncoderTest;
@@ -213,6 +215,25 @@ TEST_F(Patterns, AColourSpaceChangeWritesTheCallsColourTreatmentAgain) {
                                                           "BeginRastPattern", "ReadRastPattern", "EndRastPattern",
                                                           "SetBrushSource"}));
   EXPECT_EQ(d.operators("SetColorTreatment")[1]->number("ColorTreatment"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class PatternsFromModel : public enctest::EncoderTest {};
+
+// A device that leaves the pattern scale unset: it comes from the model's resolution data.
+TEST_F(PatternsFromModel, TheDestinationSizeUsesTheModelsScaleWhenUnset) {
+  enc.xPatternScale = enc.yPatternScale = 0;
+  XlRasterUnits units = XlCfgRasterUnits(instance.get(), device.settings());
+  Brush b(8, 2, BMF_1BPP, {{0xAA}, {0x55}}, {0x000000, 0xFFFFFF}, 3, 3);
+  XlSetColorSpaceGray(&enc);
+  ASSERT_TRUE(XlDefinePattern(&enc, 8, b.get()));
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.firstOperator("BeginRastPattern")->value("DestinationSize")->numbers,
+            (std::vector<double>{double(8 * units.xPer150), double(2 * units.yPer150)}));
+  EXPECT_GE(units.xPer150, 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "engine/xform_object.h"
 
+#include <pclxl/config.h>
+
 namespace {
 
 using enctest::EncoderTest;
@@ -286,6 +288,30 @@ TEST_F(State, StartDocZeroesTheStateAndSetsTheMacroFlag) {
   EXPECT_EQ(std::memcmp(&enc.state, &zero, sizeof(zero)), 0);
   XlEncoderStartDoc(&enc, 255);
   EXPECT_FALSE(enc.fMacro);
+}
+
+}  // namespace
+
+namespace {
+
+class StateFromModel : public enctest::EncoderTest {};
+
+// A device that leaves the dash resolution unset: it is the model's current resolution.
+TEST_F(StateFromModel, CosmeticDashesUseTheModelsResolutionWhenUnset) {
+  enc.iDashResolution = 0;
+  INT resolution = XlCfgDeviceResolution(instance.get(), device.settings());
+  ASSERT_GT(resolution, 0);
+  FLOAT_LONG style[1];
+  style[0].l = 3;
+  LINEATTRS la{};
+  la.elWidth.l = 1;
+  la.cstyle = 1;
+  la.pstyle = style;
+  XlSetLineAttrs(&enc, nullptr, &la);
+  pxldump::Dump d = dump();
+  ASSERT_EQ(d.countOperators("SetLineDash"), 1u);
+  EXPECT_EQ(d.firstOperator("SetLineDash")->value("LineDashStyle")->numbers,
+            (std::vector<double>{double(3 * resolution * 10 / 254)}));
 }
 
 }  // namespace

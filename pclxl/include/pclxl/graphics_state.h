@@ -83,8 +83,8 @@ struct XlEncoder {
   XlDevice* pDevice;          // whose main stream and output-failure flag take the bytes
   INT xResolution;            // dots per inch, swapped for landscape
   INT yResolution;
-  INT iDashResolution;        // the smaller resolution of the current iResolution record
-  INT xPatternScale;          // pattern scale factors of the current iResolution
+  INT iDashResolution;        // the smaller resolution of the current iResolution record (0: asked for)
+  INT xPatternScale;          // pattern scale factors of the current iResolution (0: asked for)
   INT yPatternScale;
   BOOL fColour;               // the device takes RGB
   BOOL fMacro;                // iMacroMode is 1: pattern ids move up by 8
