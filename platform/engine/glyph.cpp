@@ -3,6 +3,7 @@
 
 #include "kernel/handles.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -26,6 +27,8 @@ std::unordered_map<const STROBJ*, EngineString*>& strings() {
   return map;
 }
 
+std::atomic<ULONG> g_stringBatch{0};  // the test hook's batch size
+
 }  // namespace
 
 void attachGlyphProvider(FONTOBJ* pfo, GlyphProvider* provider) {
@@ -43,9 +46,10 @@ GlyphProvider* glyphProviderOf(FONTOBJ* pfo) {
 }
 
 EngineString::EngineString(const GLYPHPOS* glyphs, ULONG count, LPWSTR text, ULONG codePage)
-    : glyphs_(glyphs, glyphs + count), codePage_(codePage) {
+    : glyphs_(glyphs, glyphs + count), codePage_(codePage), batch_(g_stringBatch) {
   so_.cGlyphs = count;
-  so_.pgp = glyphs_.empty() ? nullptr : glyphs_.data();
+  // A string handed out in batches has no position array: drivers must enumerate it.
+  so_.pgp = glyphs_.empty() || batch_ ? nullptr : glyphs_.data();
   so_.pwszOrg = text;
   std::lock_guard<std::mutex> guard(glyphLock());
   strings()[&so_] = this;
@@ -57,10 +61,12 @@ EngineString::~EngineString() {
 }
 
 bool EngineString::enumNext(ULONG* count, GLYPHPOS** glyphs) {
-  *count = enumerated_ ? 0 : static_cast<ULONG>(glyphs_.size());
-  *glyphs = enumerated_ || glyphs_.empty() ? nullptr : glyphs_.data();
-  enumerated_ = true;
-  return false;
+  size_t left = next_ < glyphs_.size() ? glyphs_.size() - next_ : 0;
+  size_t n = batch_ && batch_ < left ? batch_ : left;
+  *count = static_cast<ULONG>(n);
+  *glyphs = n ? glyphs_.data() + next_ : nullptr;
+  next_ += n;
+  return next_ < glyphs_.size();
 }
 
 EngineString* EngineString::from(STROBJ* pstro) {
@@ -74,11 +80,14 @@ std::vector<GLYPHPOS> stringGlyphs(STROBJ* pstro) {
   if (!pstro) return out;
   if (EngineString* string = EngineString::from(pstro)) {
     string->enumStart();
-    ULONG count = 0;
-    GLYPHPOS* glyphs = nullptr;
-    string->enumNext(&count, &glyphs);
+    bool more = true;
+    while (more) {
+      ULONG count = 0;
+      GLYPHPOS* glyphs = nullptr;
+      more = string->enumNext(&count, &glyphs);
+      if (glyphs) out.insert(out.end(), glyphs, glyphs + count);
+    }
     string->enumStart();
-    if (glyphs) out.assign(glyphs, glyphs + count);
     return out;
   }
   if (pstro->pgp) out.assign(pstro->pgp, pstro->pgp + pstro->cGlyphs);
@@ -128,6 +137,8 @@ BOOL APIENTRY STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
 BOOL APIENTRY STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
   return STROBJ_bEnum(pstro, pc, ppgpos);
 }
+
+VOID APIENTRY QvEngineSetStringBatch(ULONG cGlyphs) { g_stringBatch = cGlyphs; }
 
 DWORD APIENTRY STROBJ_dwGetCodePage(STROBJ* pstro) {
   EngineString* string = EngineString::from(pstro);

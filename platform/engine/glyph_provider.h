@@ -34,8 +34,9 @@ class EngineString {
 
   STROBJ* strObj() { return &so_; }
   ULONG codePage() const { return codePage_; }
-  void enumStart() { enumerated_ = false; }
-  // Hands out every position at once; false as no further batch follows.
+  void enumStart() { next_ = 0; }
+  // Hands out the next batch of positions (all at once unless a test set a batch size); true
+  // while more batches follow.
   bool enumNext(ULONG* count, GLYPHPOS** glyphs);
 
   static EngineString* from(STROBJ* pstro);
@@ -44,7 +45,8 @@ class EngineString {
   STROBJ so_{};
   std::vector<GLYPHPOS> glyphs_;
   ULONG codePage_;
-  bool enumerated_ = false;
+  ULONG batch_;      // positions per batch, 0 for all at once
+  size_t next_ = 0;  // the first position of the next batch
 };
 
 // The glyph positions of any STROBJ: the engine's own through enumeration, a foreign one's pgp.

@@ -764,6 +764,9 @@ BOOL APIENTRY SaveSurfacePng(SURFOBJ* pso, HPALETTE hpal, const char* pszHostPat
 
 // Test hooks. The most bytes EngCreateBitmap may allocate for bits (0: no cap).
 VOID APIENTRY QvEngineSetAllocationCap(ULONG cjMax);
+// Strings the engine builds from now on hand out their glyph positions in batches of this many
+// (and have no pgp array); 0 hands them out at once.
+VOID APIENTRY QvEngineSetStringBatch(ULONG cGlyphs);
 // Whether any thread holds the engine semaphore.
 BOOL APIENTRY QvEngineSemaphoreHeld(HSEMAPHORE hsem);
 // The time EngQueryLocalTime answers from now on (NULL: the real local time).

@@ -380,6 +380,29 @@ TEST_F(TextOut, MixesGlyphBitsWithTheDestination) {
   expectDigits(dst, {"434", "343", "434"}, "textout_xor");
 }
 
+// A test-set batch size hands the positions out in pieces, with no array to read at once.
+TEST_F(TextOut, StringsComeInForcedBatches) {
+  GLYPHPOS pos[5] = {{1, nullptr, {0, 0}}, {2, nullptr, {1, 0}}, {3, nullptr, {2, 0}},
+                     {4, nullptr, {3, 0}}, {5, nullptr, {4, 0}}};
+  QvEngineSetStringBatch(2);
+  qv::engine::EngineString string(pos, 5);
+  QvEngineSetStringBatch(0);
+  EXPECT_EQ(string.strObj()->pgp, nullptr);
+  std::vector<ULONG> sizes, handles;
+  STROBJ_vEnumStart(string.strObj());
+  BOOL more = TRUE;
+  while (more) {
+    ULONG count = 0;
+    GLYPHPOS* batch = nullptr;
+    more = STROBJ_bEnum(string.strObj(), &count, &batch);
+    sizes.push_back(count);
+    for (ULONG i = 0; i < count; ++i) handles.push_back(batch[i].hg);
+  }
+  EXPECT_EQ(sizes, (std::vector<ULONG>{2, 2, 1}));
+  EXPECT_EQ(handles, (std::vector<ULONG>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(qv::engine::stringGlyphs(string.strObj()).size(), 5u) << "the engine's own reading takes every batch";
+}
+
 TEST_F(TextOut, EnumeratesTheStringAndAsksForEachGlyph) {
   GLYPHPOS pos[3] = {{1, nullptr, {0, 3}}, {9, nullptr, {3, 3}}, {2, nullptr, {5, 3}}};
   qv::engine::EngineString string(pos, 3, nullptr, 1250);
