@@ -38,6 +38,15 @@ inline const void* markerModelItem(const DriverInstance* pInstance, const ModelR
 }
 
 class JobTest : public qvtest::MachineTest {
+ public:
+  // The markers of the scripts in the order they reached the printer.
+  static std::string markers(const std::string& bytes) {
+    std::string out;
+    for (size_t i = bytes.find('<'); i != std::string::npos; i = bytes.find('<', i + 1))
+      if (i + 3 < bytes.size() && bytes[i + 3] == '>') out += bytes.substr(i + 1, 2) + " ";
+    return out;
+  }
+
  protected:
   static constexpr const char* kDriverFolder = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
 
@@ -115,14 +124,6 @@ class JobTest : public qvtest::MachineTest {
     fclose(f);
     return bytes;
   }
-  // The markers of the scripts in the order they reached the printer.
-  static std::string markers(const std::string& bytes) {
-    std::string out;
-    for (size_t i = bytes.find('<'); i != std::string::npos; i = bytes.find('<', i + 1))
-      if (i + 3 < bytes.size() && bytes[i + 3] == '>') out += bytes.substr(i + 1, 2) + " ";
-    return out;
-  }
-
   EnableInstance instance;
   std::unique_ptr<EnabledDevice> device_;
   HANDLE printer_ = nullptr;
