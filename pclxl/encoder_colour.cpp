@@ -83,7 +83,8 @@ bool brushIsSound(const XlRealizedBrush* pBrush) {
   DWORD bpp = pBrush->iFormat == BMF_16BPP || pBrush->iFormat == BMF_32BPP ? 0 : bitsPerPixel(pBrush->iFormat);
   if (!bpp) return false;
   unsigned long long rowBytes = (unsigned long long)(pBrush->cx) * bpp / 8 + ((pBrush->cx * bpp) % 8 ? 1 : 0);
-  unsigned long long stride = pBrush->lStride < 0 ? 0ull - (long long)pBrush->lStride : (unsigned long long)pBrush->lStride;
+  long long signedStride = pBrush->lStride;
+  unsigned long long stride = (unsigned long long)(signedStride < 0 ? -signedStride : signedStride);
   if (stride < rowBytes) return false;
   unsigned long long pixelsEnd = sizeof(XlRealizedBrush) + stride * (unsigned long long)pBrush->cy;
   if (pixelsEnd > pBrush->cbTotal) return false;
@@ -327,10 +328,11 @@ BOOL XlDefinePattern(XlEncoder* pEnc, SHORT id, const XlRealizedBrush* pBrush) {
 
   std::vector<BYTE> row(rowLength, 0);
   const BYTE* pPixels = reinterpret_cast<const BYTE*>(pBrush) + sizeof(XlRealizedBrush);
-  DWORD stride = DWORD(pBrush->lStride < 0 ? -pBrush->lStride : pBrush->lStride);
+  long long signedStride = pBrush->lStride;
+  size_t stride = size_t(signedStride < 0 ? -signedStride : signedStride);
   bool bottomUp = pBrush->lStride < 0;
   for (LONG y = 0; y < h; ++y) {
-    const BYTE* pSrc = pPixels + size_t(stride) * size_t(bottomUp ? h - 1 - y : y);
+    const BYTE* pSrc = pPixels + stride * size_t(bottomUp ? h - 1 - y : y);
     if (toGray) {
       for (LONG x = 0; x < w; ++x)
         row[x] = XlGrayOf(pEnc, ULONG(pSrc[3 * x]) | ULONG(pSrc[3 * x + 1]) << 8 | ULONG(pSrc[3 * x + 2]) << 16);

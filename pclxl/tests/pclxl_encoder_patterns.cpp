@@ -113,8 +113,8 @@ TEST_F(Patterns, ABottomUpColourPatternIsReadFromItsLastRow) {
   take();
   ASSERT_TRUE(XlDefinePattern(&enc, 4, b.get()));
   pxltest::Stream s;
-  s.ub(0).attr(100).ub(2).attr(98).u16(2).attr(108).u16(2).attr(107).u16xy(2 * enc.xPatternScale, 2 * enc.yPatternScale);
-  s.attr(103).s16(4).attr(105).ub(2).attr(104).op(0xB3);
+  s.ub(0).attr(100).ub(2).attr(98).u16(2).attr(108).u16(2).attr(107);
+  s.u16xy(uint16_t(2 * enc.xPatternScale), uint16_t(2 * enc.yPatternScale)).attr(103).s16(4).attr(105).ub(2).attr(104).op(0xB3);
   s.u16(0).attr(109).u16(2).attr(99).ub(0).attr(101).op(0xB4);
   s.data({0x11, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0}).op(0xB5);
   expectBytes(s);
