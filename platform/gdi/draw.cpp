@@ -11,11 +11,6 @@
 #include <cmath>
 #include <new>
 
-// Not yet in winerror.h: the code GDI answers for a path call out of order.
-#ifndef ERROR_CAN_NOT_COMPLETE
-#define ERROR_CAN_NOT_COMPLETE 1003L
-#endif
-
 namespace qv::gdi {
 namespace {
 
