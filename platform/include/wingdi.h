@@ -1059,3 +1059,7 @@ static_assert(sizeof(LOGPEN) == 16 && sizeof(EXTLOGPEN) == 28 && sizeof(LOGBRUSH
 static_assert(sizeof(RGNDATAHEADER) == 32 && sizeof(PALETTEENTRY) == 4, "regions and palettes");
 static_assert(sizeof(TRIVERTEX) == 16 && sizeof(GRADIENT_TRIANGLE) == 12 && sizeof(BLENDFUNCTION) == 4, "msimg32");
 #endif
+
+// Fonts and text, and character sets.
+#include <wingdi_charset.h>
+#include <wingdi_text.h>
