@@ -3,6 +3,7 @@
 // brush and text code take their slots in these tables when that code is built in; until then the base
 // forms answer 0.
 #include <pclxl/device_internal.h>
+#include <pclxl/encoder.h>
 
 #include <common/pool.h>
 
@@ -14,9 +15,7 @@ void baseDestroy(XlDevice* pDevice, DWORD flags) {
   XlDevicePrivate& c = pDevice->core;
   if (c.hpalDefault) EngDeletePalette(c.hpalDefault);
   c.hpalDefault = nullptr;
-  if (c.encoder.pScratch) PoolFree(c.encoder.pScratch);
-  c.encoder.pScratch = nullptr;
-  c.encoder.cbScratch = 0;
+  XlEncoderFree(&c.encoder);
   // Font state and the downloaded-font list: released by the soft-font code (XlFontStateRelease).
   for (XlStream* s : {&c.mainStream, &c.jpegStream, &c.overlayStream, &c.savedStream}) XlStreamFreeBuffer(s);
   if (flags & 1) PoolFree(pDevice);

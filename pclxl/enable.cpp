@@ -1,6 +1,7 @@
 // Enabling a device: the choice of the source DEVMODE, the working settings, the geometry and derived
 // state, and the GDIINFO the engine is given; completing and disabling it.
 #include <pclxl/device_internal.h>
+#include <pclxl/encoder.h>
 #include <pclxl/script.h>
 
 #include <common/pool.h>
@@ -76,32 +77,24 @@ void deriveState(XlDevice* pDevice) {
   // Text state: set up by the text code (XlTextStateInit).
   c.fBanding = FALSE;
   DWORD weights = XlCfgGrayWeights(pInstance, s);
-  for (int i = 0; i < 3; ++i) {
-    c.abGrayWeights[i] = (BYTE)(weights >> (8 * i));
-    c.encoder.aiGrayWeights[i] = c.abGrayWeights[i];
-  }
+  for (int i = 0; i < 3; ++i) c.abGrayWeights[i] = (BYTE)(weights >> (8 * i));
   c.iBrightness = XlCfgBrightness(pInstance, s);
   c.iContrast = XlCfgContrast(pInstance, s);
-  XlCfgBuildToneTable(c.encoder.abTone, c.iBrightness, c.iContrast);
+  // The encoder takes its own configuration (colour, gray weights, tone table, treatment, resolutions).
+  XlEncoderInit(&c.encoder, pDevice);
   c.iPassThroughMode = XlCfgPassThroughMode(pInstance, s);
   c.fWrapPassThrough = XlCfgWrapPassThrough(pInstance, s);
   c.iFontDownloadMode = XlCfgFontDownloadMode(pInstance, s);
   // JPEG compressor set-up: the image code's XlJpegSetup.
   c.cbImageBlock = XlCfgImageLimit(pInstance, s);
   c.cbFontLimit = XlCfgFontLimit(pInstance, s);
-  c.encoder.fUnpaddedRows = XlCfgUnpaddedRows(pInstance, s);
   c.pDitherCell = !c.fColour && c.iRenderMode != XL_RENDER_VECTOR
                       ? static_cast<const BYTE*>(XlCfgDitherCell(pInstance, s))
                       : nullptr;
   XlColourTreatment treatment = XlCfgColourTreatment(pInstance, s);
   c.fColourTreatment = treatment.fEnable;
   c.dwColourTreatment = treatment.dwPacked;
-  c.encoder.fColourTreatment = treatment.fEnable;
-  for (int i = 0; i < 3; ++i) c.encoder.abTreatment[i] = (BYTE)(treatment.dwPacked >> (8 * i));
-  c.encoder.pDevice = pDevice;
-  c.encoder.fColour = c.fColour;
   c.encoder.fMacro = XlCfgIntSetting(pInstance, s, SET_MACRO_MODE) == 1;
-  if (c.encoder.wMinPenWidth == 0) c.encoder.wMinPenWidth = 1;
   XlInitFramedMode(pDevice);
 }
 
@@ -119,7 +112,6 @@ void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG
   std::memset(pDevice, 0, cb);
   pDevice->pOps = renderMode == XL_RENDER_VECTOR ? &g_xlVectorDeviceOps : &g_xlBandDeviceOps;
   XlDeviceInitHeader(pDevice, pInstance, hDriver);
-  XlBuildCrcTable(pDevice->core.encoder.adwCrcTable);
   pDevice->core.iRenderMode = renderMode;
 
   fillSettings(pDevice, pSource);

@@ -2,6 +2,7 @@
 // through which the interface DLL, the watermark module and the journal player reach the device.
 // Every input is checked against its size before it is read; output is written only where it fits.
 #include <pclxl/device_internal.h>
+#include <pclxl/encoder.h>
 
 #include <winspool.h>
 
@@ -167,12 +168,10 @@ ULONG instructionPage(XlDevice* pDevice, DWORD on) {
 
 }  // namespace
 
-// Moves the page origin by (dx, dy): the encoder writes SetPageOrigin here (XlSetPageOrigin).
+// Moves the page origin by (dx, dy) relative to the current one.
 void XlApplyPageShift(void* pPdev, LONG dx, LONG dy) {
   XlDevice* pDevice = XlCheckedDevice(pPdev);
-  if (!pDevice) return;
-  pDevice->core.encoder.xPageOffset += dx;
-  pDevice->core.encoder.yPageOffset += dy;
+  if (pDevice && pDevice->core.fDocumentStarted) XlSetPageOrigin(&pDevice->core.encoder, dx, dy);
 }
 
 BOOL XlPageOffset(void* pPdev, LONG x, LONG y) {

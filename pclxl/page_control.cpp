@@ -1,6 +1,7 @@
 // Document and page control: StartDoc, page start and end, EndDoc, the page counters and the
 // exchange of the main and band overlay streams; the table entries that check the device first.
 #include <pclxl/device_internal.h>
+#include <pclxl/encoder.h>
 #include <pclxl/script.h>
 
 #include <cstring>
@@ -52,14 +53,18 @@ BOOL startPage(XlDevice* pDevice, BOOL fBand) {
   if (!c.fJobStartRun) runJobStart(pDevice);
   if (XlSplIsBound(&c.binding) && c.binding.pfnStartPage) c.binding.pfnStartPage(c.binding.hJob);
   c.fPageOpen = TRUE;
-  // Encoder: the cached printer state is reset for the new page here (XlEncoderStartPage).
+  XlEncoderStartPage(&c.encoder, FALSE, 0, 0, 0);
   runScript(pDevice, MODEL_ITEM_PAGE_START_SCRIPT);
   pDevice->cPagesStarted++;
   INT mode = macroMode(pDevice);
   if (c.fMacroFirstPage || mode == 0 || mode == 255) {
-    // Encoder: the page set-up is written here: XlSetPageScale (device resolution), XlSetPageOrigin (the
-    // printable offsets), XlSetColorSpaceRGB or XlSetColorSpaceGray, SetPaintTxMode and SetSourceTxMode
-    // eOpaque; on a band page also XlSetROP3 0x88 and XlSetColorTreatment 3.
+    // Page scale, origin, colour space and the opaque transfer modes; band images paint with 0x88.
+    XlEncoderStartPage(&c.encoder, TRUE, XlCfgDeviceResolution(pDevice->pInstance, pDevice->pSettings),
+                       c.geometry.xOffset, c.geometry.yOffset);
+    if (fBand) {
+      XlSetROP3(&c.encoder, 0x88);
+      XlSetColorTreatment(&c.encoder, 3);
+    }
   }
   std::memcpy(XlLastSentSettings(pDevice), pDevice->pSettings, pDevice->cbSettings);
   if (fBand) {
@@ -134,8 +139,7 @@ BOOL XlDeviceStartDoc(XlDevice* pDevice, SURFOBJ*, const WCHAR* pwszDocName, DWO
   if (c.fDocumentStarted) return TRUE;
   XlUpdateCounters(pDevice, 0, TRUE);
   std::memset(XlLastSentSettings(pDevice), 0xFF, pDevice->cbSettings);
-  c.encoder.state = {};
-  // Encoder: its StartDoc reset goes here (XlEncoderStartDoc).
+  XlEncoderStartDoc(&c.encoder, macroMode(pDevice));
   c.fMacroFirstPage = macroMode(pDevice) == 1;
   if (!XlStreamOpen(&c.mainStream, pDevice, c.fFramed, dwJobId)) return FALSE;
   c.mainStream.fGrowWhileFramed = FALSE;

@@ -54,8 +54,9 @@ void moveDocument(XlDevice* pNew, XlDevice* pOld) {
   n.fJobStartRun = o.fJobStartRun;
   n.fPageOpen = o.fPageOpen;
   n.fMacroFirstPage = o.fMacroFirstPage;
-  n.xResolution = o.xResolution;
-  n.yResolution = o.yResolution;
+  n.xResolution = n.encoder.xResolution = o.xResolution;
+  n.yResolution = n.encoder.yResolution = o.yResolution;
+  n.encoder.fMacro = o.encoder.fMacro;
   n.xBand = o.xBand;
   n.yBand = o.yBand;
   n.fFramed = o.fFramed;

@@ -82,7 +82,7 @@ TEST_F(Escapes, AnswerByTheirTable) {
       {"WATERMARK_MODE 12", 15005, bytes(u32(1) + u32(0) + u32(13)), 0, 1, 0, false, ""},
       {"WATERMARK_MODE 11", 15005, bytes(std::string(11, '\0')), 0, 0, EIP, false, ""},
       {"WATERMARK_MODE 13", 15005, bytes(std::string(13, '\0')), 0, 0, EIP, false, ""},
-      {"PAGE_OFFSET moved", 15020, bytes(u32(100) + u32(50)), 0, 1, 0, false, ""},
+      {"PAGE_OFFSET moved", 15020, bytes(u32(100) + u32(50)), 0, 1, 0, false, "?"},
       {"PAGE_OFFSET unchanged", 15020, bytes(u32(0) + u32(0)), 0, 0, 0, false, ""},
       {"PAGE_OFFSET short", 15020, bytes(u32(100)), 0, 0, EIP, false, ""},
       {"XL_COMMENT cut to 256", 15023, bytes(comment300), 0, 1, 0, false,
@@ -129,7 +129,11 @@ TEST_F(Escapes, AnswerByTheirTable) {
     for (size_t i = c.cjOut; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "written past the output at " << i;
     if (c.inDocument) {
       XlStreamFlush(&device->core.mainStream, TRUE);
-      EXPECT_EQ(xltest::hex(xltest::g_sink), xltest::hex(c.written));
+      if (c.written != "?") {
+        EXPECT_EQ(xltest::hex(xltest::g_sink), xltest::hex(c.written));
+      } else {
+        EXPECT_FALSE(xltest::g_sink.empty());
+      }
       XlEndDoc(device.surface(), ED_ABORTDOC);
     }
   }
@@ -163,23 +167,36 @@ TEST_F(Escapes, PageStateCountsPagesStartedAndSent) {
 
 TEST_F(Escapes, PageOffsetIsAppliedOnceAndUndone) {
   EnabledDevice device(instance.get(), nullptr);
+  device->core.fFramed = FALSE;
+  ASSERT_TRUE(xltest::startDocToSink(device));
+  // SetPageOrigin: a sint16 pair, its attribute and the operator.
+  const std::string origin = "\x75";
   struct Step {
     LONG x, y;
     ULONG result;
     BOOL applied;
-    LONG shiftX, shiftY;  // total page shift afterwards
-  } steps[] = {{100, 50, 1, TRUE, 100, 50}, {100, 50, 0, TRUE, 100, 50}, {30, 20, 1, TRUE, 30, 20},
-               {0, 0, 1, FALSE, 0, 0},      {0, 0, 0, FALSE, 0, 0}};
+    std::vector<std::pair<SHORT, SHORT>> moves;  // SetPageOrigin operands written
+  } steps[] = {{100, 50, 1, TRUE, {{100, 50}}},
+               {100, 50, 0, TRUE, {}},
+               {30, 20, 1, TRUE, {{-100, -50}, {30, 20}}},
+               {0, 0, 1, FALSE, {{-30, -20}}},
+               {0, 0, 0, FALSE, {}}};
   const BYTE* pdev = static_cast<const BYTE*>(device.pdev());
   for (const Step& s : steps) {
+    XlStreamFlush(&device->core.mainStream, TRUE);
+    xltest::g_sink.clear();
     LONG in[2] = {s.x, s.y};
     EXPECT_EQ(XlEscape(device.surface(), 15020, 8, in, 0, nullptr), s.result) << s.x;
     EXPECT_EQ(*reinterpret_cast<const LONG*>(pdev + 0x214), s.x);
     EXPECT_EQ(*reinterpret_cast<const LONG*>(pdev + 0x218), s.y);
     EXPECT_EQ(*reinterpret_cast<const BOOL*>(pdev + 0x21C), s.applied);
-    EXPECT_EQ(device->core.encoder.xPageOffset, s.shiftX);
-    EXPECT_EQ(device->core.encoder.yPageOffset, s.shiftY);
+    XlStreamFlush(&device->core.mainStream, TRUE);
+    std::string expected;
+    for (auto [x, y] : s.moves)
+      expected += std::string("\xD3") + u16((WORD)x) + u16((WORD)y) + "\xF8\x2A" + origin;
+    EXPECT_EQ(xltest::hex(xltest::g_sink), xltest::hex(expected)) << s.x << "," << s.y;
   }
+  XlEndDoc(device.surface(), ED_ABORTDOC);
 }
 
 TEST_F(Escapes, WatermarkModeKeepsModePenAndRopPair) {
