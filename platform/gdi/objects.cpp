@@ -3,6 +3,7 @@
 #include "gdi/gdi_object.h"
 
 #include "engine/pixel.h"
+#include "fonts/gdi_fonts.h"
 #include "kernel/handles.h"
 
 #include <cstring>
@@ -231,7 +232,20 @@ extern "C" {
 
 HGDIOBJ WINAPI GetStockObject(int i) {
   HGDIOBJ object = stockObject(i);
-  return object ? object : qv::fail(ERROR_INVALID_PARAMETER, HGDIOBJ(nullptr));
+  if (object) return object;
+  // The stock fonts are made from their logical fonts when first asked for.
+  LOGFONTW lf;
+  if (!qv::fonts::stockLogFont(i, lf)) return qv::fail(ERROR_INVALID_PARAMETER, HGDIOBJ(nullptr));
+  static std::mutex fontLock;
+  static HGDIOBJ fonts[STOCK_LAST + 1];
+  std::lock_guard<std::mutex> guard(fontLock);
+  if (!fonts[i]) {
+    HGDIOBJ font = CreateFontIndirectW(&lf);
+    if (!font) return nullptr;
+    lookupObject(font)->stock = true;
+    fonts[i] = font;
+  }
+  return fonts[i];
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
@@ -252,6 +266,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
       return copyOut(&lb, sizeof lb, c, pv);
     }
     case OBJ_BITMAP: return bitmapObject(static_cast<BitmapObject&>(*object), c, pv);
+    case OBJ_FONT: return qv::fonts::fontObjectInfo(h, c, pv);
     case OBJ_PAL: {
       WORD count = static_cast<WORD>(static_cast<PaletteObject&>(*object).entries.size());
       return copyOut(&count, sizeof count, c, pv);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -26,6 +28,26 @@ TEST(GdiObjects, StockObjectsHaveTheirTypesAndSurviveDeletion) {
   EXPECT_EQ(lb.lbStyle, UINT(BS_SOLID));
   EXPECT_EQ(lb.lbColor, RGB(128, 128, 128));
   EXPECT_EQ(GetStockObject(99), nullptr);
+}
+
+// Stock fonts are fonts like any other, made once, and never deleted.
+TEST(GdiObjects, StockFontsAreMadeOnceAndDescribeThemselves) {
+  UINT before = QvGdiLiveObjects(OBJ_FONT);
+  HGDIOBJ gui = GetStockObject(DEFAULT_GUI_FONT);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT), gui);
+  EXPECT_EQ(GetObjectType(gui), DWORD(OBJ_FONT));
+  EXPECT_TRUE(DeleteObject(gui));
+  EXPECT_EQ(GetObjectType(gui), DWORD(OBJ_FONT)) << "a stock font survives deletion";
+  EXPECT_EQ(QvGdiLiveObjects(OBJ_FONT), before) << "stock fonts are not counted as live";
+  LOGFONTW lf{};
+  ASSERT_EQ(GetObjectW(gui, sizeof lf, &lf), int(sizeof lf));
+  EXPECT_EQ(std::u16string(lf.lfFaceName), u"MS Shell Dlg");
+  EXPECT_EQ(GetObjectW(gui, 0, nullptr), int(sizeof lf));
+  LOGFONTW fixed{};
+  ASSERT_EQ(GetObjectW(GetStockObject(ANSI_FIXED_FONT), sizeof fixed, &fixed), int(sizeof fixed));
+  EXPECT_EQ(std::u16string(fixed.lfFaceName), u"Courier New");
+  EXPECT_EQ(GetStockObject(9), nullptr) << "9 is no stock object";
 }
 
 TEST(GdiObjects, SelectionAnswersThePreviousObjectAndDeletionRefusesSelectedOnes) {
