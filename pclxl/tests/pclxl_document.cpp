@@ -80,12 +80,15 @@ TEST_F(Document, MacroModesDecideWhatReachesThePrinter) {
   struct Case {
     INT mode;
     const char* markers;
+    int pageSetups;
   } cases[] = {
-      {0, "JS PS PE PS PE JE "},
-      {255, "JS PS PE PS PE JE "},
-      {3, "JS PS PE PS PE JE "},  // the scripts still run; only the page set-up is left out
-      {1, "JS PS PE "},           // after the first page nothing more is delivered
+      {0, "JS PS PE PS PE JE ", 2},
+      {255, "JS PS PE PS PE JE ", 2},
+      {3, "JS PS PE PS PE JE ", 0},  // the scripts still run; only the page set-up is left out
+      {1, "JS PS PE ", 1},           // after the first page nothing more is delivered
   };
+  // SetPageOrigin to the printable offsets (100, 100) of A4 at 600 dpi.
+  const std::string origin("\xD3\x64\x00\x64\x00\xF8\x2A\x75", 8);
   for (const Case& c : cases) {
     xltest::EnabledDevice& device = enable(1, c.mode);
     SURFOBJ* pso = device.surface();
@@ -96,7 +99,11 @@ TEST_F(Document, MacroModesDecideWhatReachesThePrinter) {
     }
     EXPECT_EQ(device->core.iPhysicalPageNumber, 3) << "counters advance in every mode";
     ASSERT_TRUE(XlEndDoc(pso, 0));
-    EXPECT_EQ(markers(received()), c.markers) << "mode " << c.mode;
+    std::string bytes = received();
+    EXPECT_EQ(markers(bytes), c.markers) << "mode " << c.mode;
+    int setups = 0;
+    for (size_t i = bytes.find(origin); i != std::string::npos; i = bytes.find(origin, i + 1)) ++setups;
+    EXPECT_EQ(setups, c.pageSetups) << "mode " << c.mode;
     device_.reset();
     std::remove((machine() + "/ports/LPT1").c_str());
   }
