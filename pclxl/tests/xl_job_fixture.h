@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qvtesting/machine_fixture.h"
+#include "qvtesting/printers.h"
 #include "xl_device_fixture.h"
 
 namespace xltest {
@@ -56,23 +57,9 @@ class JobTest : public qvtest::MachineTest {
     QvSpoolerResetFaults();
     QvSetAnsiCodePage(1252);
     g_storedDevice.clear();
-    writeFile(std::string(kDriverFolder) + "\\DRV.DLL", "driver");
-    std::u16string name = u"Test Driver", driver = u"DRV.DLL", environment = u"Windows NT x86", datatype = u"RAW";
-    DRIVER_INFO_3W info = {};
-    info.cVersion = 3;
-    info.pName = name.data();
-    info.pEnvironment = environment.data();
-    info.pDriverPath = driver.data();
-    info.pDataFile = driver.data();
-    info.pDefaultDataType = datatype.data();
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
-    std::u16string printer = u"QV Printer", port = u"LPT1:", processor = u"WinPrint";
-    PRINTER_INFO_2W p = {};
-    p.pPrinterName = printer.data();
-    p.pPortName = port.data();
-    p.pDriverName = name.data();
-    p.pPrintProcessor = processor.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    ASSERT_TRUE(qvtest::addTestDriver());
+    std::u16string printer = u"QV Printer";
+    HANDLE h = qvtest::addTestPrinter(printer, u"LPT1:");
     ASSERT_NE(h, nullptr);
     ClosePrinter(h);
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qvtesting/machine_fixture.h"
+#include "qvtesting/printers.h"
 
 namespace settings_test {
 
@@ -28,28 +29,11 @@ class PrinterTest : public qvtest::MachineTest {
     MachineTest::TearDown();
   }
 
-  bool addDriver() {
-    writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\DRV.DLL", "driver");
-    std::u16string name = u"Test Driver", environment = u"Windows NT x86", driver = u"DRV.DLL", datatype = u"RAW";
-    DRIVER_INFO_3W info = {};
-    info.cVersion = 3;
-    info.pName = name.data();
-    info.pEnvironment = environment.data();
-    info.pDriverPath = driver.data();
-    info.pDataFile = driver.data();
-    info.pDefaultDataType = datatype.data();
-    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) != FALSE;
-  }
+  bool addDriver() { return qvtest::addTestDriver(); }
 
   // Adds a printer; the handle is closed at the end of the test.
   HANDLE addPrinter(const std::u16string& name) {
-    std::u16string n = name, port = u"LPT1:", driver = u"Test Driver", processor = u"WinPrint";
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = n.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    HANDLE h = qvtest::addTestPrinter(name, u"LPT1:");
     if (h && printer_) handles_.push_back(h);
     return h;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvtesting/machine_fixture.h"
+#include "qvtesting/printers.h"
 
 namespace spooltest {
 
@@ -153,27 +154,10 @@ class SpoolModuleTest : public qvtest::MachineTest {
     return reinterpret_cast<T>(GetProcAddress(module_, name));
   }
 
-  bool addDriver() {
-    writeFile(std::string(kDriverFolder) + "\\DRV.DLL", "driver");
-    std::u16string name = u"Test Driver", driver = u"DRV.DLL", environment = u"Windows NT x86", datatype = u"RAW";
-    DRIVER_INFO_3W info = {};
-    info.cVersion = 3;
-    info.pName = name.data();
-    info.pEnvironment = environment.data();
-    info.pDriverPath = driver.data();
-    info.pDataFile = driver.data();
-    info.pDefaultDataType = datatype.data();
-    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) != FALSE;
-  }
+  bool addDriver() { return qvtest::addTestDriver(); }
 
   HANDLE addPrinter(const std::u16string& name, const std::u16string& port) {
-    std::u16string n = name, p = port, d = u"Test Driver", processor = u"WinPrint";
-    PRINTER_INFO_2W info = {};
-    info.pPrinterName = n.data();
-    info.pPortName = p.data();
-    info.pDriverName = d.data();
-    info.pPrintProcessor = processor.data();
-    return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    return qvtest::addTestPrinter(name, port);
   }
 };
 
