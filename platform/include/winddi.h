@@ -113,52 +113,8 @@ typedef struct _DEVHTINFO {
 #define HT_PATSIZE_MAX_INDEX HT_PATSIZE_USER
 #define HT_PATSIZE_DEFAULT HT_PATSIZE_SUPERCELL_M
 
-// Colours shared with GDI that the engine's interfaces take.
-#ifndef HS_HORIZONTAL
-#define HS_HORIZONTAL 0
-#define HS_VERTICAL 1
-#define HS_FDIAGONAL 2
-#define HS_BDIAGONAL 3
-#define HS_CROSS 4
-#define HS_DIAGCROSS 5
-#endif
+// Hatch styles below this are the engine's own 8x8 hatches (HS_* come from wingdi.h).
 #define HS_DDI_MAX 6
-
-#ifndef BLACKONWHITE
-#define BLACKONWHITE 1
-#define WHITEONBLACK 2
-#define COLORONCOLOR 3
-#define HALFTONE 4
-#endif
-
-#ifndef CA_NEGATIVE
-#define CA_NEGATIVE 0x0001
-#define CA_LOG_FILTER 0x0002
-#endif
-
-// LOGFONTW, as DEVINFO carries it; defined here until the GDI records provide it.
-#ifndef QV_LOGFONTW_DEFINED
-#define QV_LOGFONTW_DEFINED
-#ifndef LF_FACESIZE
-#define LF_FACESIZE 32
-#endif
-typedef struct tagLOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
-#endif
 
 // Driver entry table: DrvEnableDriver fills DRVENABLEDATA with {function index, function} pairs.
 typedef struct _DRVFN {
@@ -739,6 +695,22 @@ BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBr
 BOOL APIENTRY EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                         RECTL* prclBounds, MIX mix);
 
+// Blends, gradients and text.
+typedef struct _BLENDOBJ {
+  BLENDFUNCTION BlendFunction;
+} BLENDOBJ, *PBLENDOBJ;
+BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                            RECTL* prclSrc, BLENDOBJ* pBlendObj);
+BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
+                                RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved);
+BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                        COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl,
+                        ULONG iMode);
+BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex,
+                              PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
+BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+
 // Glyphs and strings.
 ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 VOID APIENTRY STROBJ_vEnumStart(STROBJ* pstro);
@@ -796,4 +768,5 @@ static_assert(sizeof(GLYPHPOS) == 16 && sizeof(STROBJ) == 36, "GLYPHPOS and STRO
 static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, ptqD) == 48, "GLYPHDATA is 64 bytes");
 static_assert(sizeof(WCRUN) == 8 && sizeof(FD_GLYPHSET) == 24, "glyph sets");
 static_assert(sizeof(PERBANDINFO) == 20 && sizeof(ENG_TIME_FIELDS) == 16, "band info and time fields");
+static_assert(sizeof(BLENDOBJ) == 4, "BLENDOBJ is 4 bytes");
 #endif

@@ -12,21 +12,6 @@ extern "C" {
 
 typedef SHORT FWORD;
 
-#ifndef QV_PANOSE_DEFINED
-#define QV_PANOSE_DEFINED
-typedef struct tagPANOSE {
-  BYTE bFamilyType;
-  BYTE bSerifStyle;
-  BYTE bWeight;
-  BYTE bProportion;
-  BYTE bContrast;
-  BYTE bStrokeVariation;
-  BYTE bArmStyle;
-  BYTE bLetterform;
-  BYTE bMidline;
-  BYTE bXHeight;
-} PANOSE, *LPPANOSE;
-#endif
 
 // A font's metrics in design units as the engine describes it; the names are UTF-16 strings at
 // the dpwsz offsets from the start of the record.
