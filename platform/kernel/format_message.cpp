@@ -130,23 +130,23 @@ class InsertArguments {
 std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // One insert printed as its printf-style type says; false for a type it does not know.
-bool formatInsert(const std::string& spec, DWORD_PTR value, std::u16string& out) {
+bool formatInsert(const std::string& conversion, DWORD_PTR value, std::u16string& out) {
   size_t at = 0;
   bool left = false, zero = false;
-  for (; at < spec.size() && (spec[at] == '-' || spec[at] == '0' || spec[at] == '+' || spec[at] == ' '); ++at) {
-    left |= spec[at] == '-';
-    zero |= spec[at] == '0';
+  for (; at < conversion.size() && (conversion[at] == '-' || conversion[at] == '0' || conversion[at] == '+' || conversion[at] == ' '); ++at) {
+    left |= conversion[at] == '-';
+    zero |= conversion[at] == '0';
   }
   size_t width = 0, precision = std::string::npos;
-  for (; at < spec.size() && spec[at] >= '0' && spec[at] <= '9'; ++at) width = width * 10 + (spec[at] - '0');
-  if (at < spec.size() && spec[at] == '.') {
+  for (; at < conversion.size() && conversion[at] >= '0' && conversion[at] <= '9'; ++at) width = width * 10 + (conversion[at] - '0');
+  if (at < conversion.size() && conversion[at] == '.') {
     precision = 0;
-    for (++at; at < spec.size() && spec[at] >= '0' && spec[at] <= '9'; ++at) precision = precision * 10 + (spec[at] - '0');
+    for (++at; at < conversion.size() && conversion[at] >= '0' && conversion[at] <= '9'; ++at) precision = precision * 10 + (conversion[at] - '0');
   }
-  while (at < spec.size() && (spec[at] == 'l' || spec[at] == 'h' || spec[at] == 'w')) ++at;
-  if (at + 1 != spec.size()) return false;
+  while (at < conversion.size() && (conversion[at] == 'l' || conversion[at] == 'h' || conversion[at] == 'w')) ++at;
+  if (at + 1 != conversion.size()) return false;
   std::u16string text;
-  switch (spec[at]) {
+  switch (conversion[at]) {
     case 's': text = value ? std::u16string(qv::wideView(reinterpret_cast<LPCWSTR>(value))) : u"(null)"; break;
     case 'S': {
       LPCSTR ansi = reinterpret_cast<LPCSTR>(value);
@@ -167,14 +167,14 @@ bool formatInsert(const std::string& spec, DWORD_PTR value, std::u16string& out)
     case 'x':
     case 'X':
     case 'o': {
-      const char* digits = spec[at] == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-      DWORD base = spec[at] == 'o' ? 8 : 16, v = static_cast<DWORD>(value);
+      const char* digits = conversion[at] == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+      DWORD base = conversion[at] == 'o' ? 8 : 16, v = static_cast<DWORD>(value);
       do text.insert(text.begin(), char16_t(digits[v % base])); while (v /= base);
       break;
     }
     default: return false;
   }
-  bool isString = spec[at] == 's' || spec[at] == 'S';
+  bool isString = conversion[at] == 's' || conversion[at] == 'S';
   if (precision != std::string::npos) {
     if (isString && text.size() > precision) text.resize(precision);
     if (!isString && text.size() < precision) text.insert(0, precision - text.size(), u'0');
@@ -213,11 +213,11 @@ bool expand(std::u16string_view source, bool ignoreInserts, bool oneLine, Insert
       size_t start = i - 1;
       int index = next - u'0';
       if (i + 1 < source.size() && source[i + 1] >= u'0' && source[i + 1] <= u'9') index = index * 10 + (source[++i] - u'0');
-      std::string spec = "s";
+      std::string conversion = "s";
       if (i + 1 < source.size() && source[i + 1] == u'!') {
         size_t end = source.find(u'!', i + 2);
         if (end == std::u16string_view::npos) return qv::fail(ERROR_INVALID_PARAMETER, false);
-        spec.assign(source.begin() + i + 2, source.begin() + end);
+        conversion.assign(source.begin() + i + 2, source.begin() + end);
         i = end;
       }
       if (ignoreInserts) {
@@ -226,7 +226,7 @@ bool expand(std::u16string_view source, bool ignoreInserts, bool oneLine, Insert
       }
       DWORD_PTR value = 0;
       if (!args.get(index, &value)) return qv::fail(ERROR_INVALID_PARAMETER, false);
-      if (!formatInsert(spec, value, out)) return qv::fail(ERROR_INVALID_PARAMETER, false);
+      if (!formatInsert(conversion, value, out)) return qv::fail(ERROR_INVALID_PARAMETER, false);
     } else {
       out += next;  // "%%", "%.", "%!", "% " and any other: the character itself
     }

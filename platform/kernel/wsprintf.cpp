@@ -11,7 +11,7 @@ constexpr size_t kMaxOutput = 1024;  // with the terminator
 
 enum class Size { Default, Short, Long, Int64 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool prefix = false;
   bool zero = false;
@@ -55,34 +55,34 @@ class Formatter {
         continue;
       }
       ++fmt;
-      Spec spec;
+      Conversion conv;
       for (;; ++fmt) {
         if (*fmt == C('-'))
-          spec.left = true;
+          conv.left = true;
         else if (*fmt == C('#'))
-          spec.prefix = true;
+          conv.prefix = true;
         else if (*fmt == C('0'))
-          spec.zero = true;
+          conv.zero = true;
         else
           break;
       }
-      spec.width = number(fmt);
+      conv.width = number(fmt);
       if (*fmt == C('.')) {
         ++fmt;
-        spec.hasPrecision = true;
-        spec.precision = number(fmt);
+        conv.hasPrecision = true;
+        conv.precision = number(fmt);
       }
       if (*fmt == C('h')) {
-        spec.size = Size::Short, ++fmt;
+        conv.size = Size::Short, ++fmt;
       } else if (*fmt == C('l')) {
-        spec.size = Size::Long, ++fmt;
+        conv.size = Size::Long, ++fmt;
       } else if (*fmt == C('I') && fmt[1] == C('6') && fmt[2] == C('4')) {
-        spec.size = Size::Int64, fmt += 3;
+        conv.size = Size::Int64, fmt += 3;
       }
       C type = *fmt;
       if (!type) break;  // a '%' at the end prints nothing
       ++fmt;
-      convertOne(type, spec);
+      convertOne(type, conv);
     }
     va_end(args_);
     size_t n = length_;
@@ -110,11 +110,11 @@ class Formatter {
     return n;
   }
 
-  void convertOne(C type, const Spec& spec) {
+  void convertOne(C type, const Conversion& conv) {
     switch (type) {
       case C('c'):
       case C('C'): {
-        bool wideArg = wideArgument(type == C('c'), spec.size);
+        bool wideArg = wideArgument(type == C('c'), conv.size);
         int value = va_arg(args_, int);
         std::basic_string<C> text;
         if (wideArg) {
@@ -124,23 +124,23 @@ class Formatter {
           char c = static_cast<char>(value);
           text = convert<C>(&c, 1);
         }
-        putField(text, spec);
+        putField(text, conv);
         break;
       }
       case C('s'):
       case C('S'): {
-        bool wideArg = wideArgument(type == C('s'), spec.size);
+        bool wideArg = wideArgument(type == C('s'), conv.size);
         std::basic_string<C> text;
         if (wideArg) {
           const WCHAR* s = va_arg(args_, const WCHAR*);
           if (!s) s = u"(null)";
-          text = convert<C>(s, limitedLength(s, spec));
+          text = convert<C>(s, limitedLength(s, conv));
         } else {
           const char* s = va_arg(args_, const char*);
           if (!s) s = "(null)";
-          text = convert<C>(s, limitedLength(s, spec));
+          text = convert<C>(s, limitedLength(s, conv));
         }
-        putField(text, spec);
+        putField(text, conv);
         break;
       }
       case C('d'):
@@ -149,7 +149,7 @@ class Formatter {
       case C('x'):
       case C('X'):
       case C('p'):
-        putNumber(type, spec);
+        putNumber(type, conv);
         break;
       default:
         put(type);  // "%%" and unknown types print the character
@@ -165,23 +165,23 @@ class Formatter {
   }
 
   template <class T>
-  static size_t limitedLength(const T* s, const Spec& spec) {
+  static size_t limitedLength(const T* s, const Conversion& conv) {
     size_t n = 0;
-    while (s[n] && (!spec.hasPrecision || n < spec.precision) && n < kMaxOutput) ++n;
+    while (s[n] && (!conv.hasPrecision || n < conv.precision) && n < kMaxOutput) ++n;
     return n;
   }
 
-  void putNumber(C type, const Spec& spec) {
+  void putNumber(C type, const Conversion& conv) {
     bool isSigned = type == C('d') || type == C('i');
     unsigned long long magnitude;
     bool negative = false;
-    if (spec.size == Size::Int64 && type != C('p')) {
+    if (conv.size == Size::Int64 && type != C('p')) {
       long long v = va_arg(args_, long long);
       negative = isSigned && v < 0;
       magnitude = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     } else {
       int v = va_arg(args_, int);
-      if (spec.size == Size::Short) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
+      if (conv.size == Size::Short) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
       negative = isSigned && v < 0;
       unsigned int u = static_cast<unsigned int>(v);
       magnitude = negative ? 0U - u : u;
@@ -190,31 +190,31 @@ class Formatter {
     const char* digitSet = type == C('x') ? "0123456789abcdef" : "0123456789ABCDEF";
     std::basic_string<C> digits;
     for (unsigned long long m = magnitude; m; m /= base) digits.insert(digits.begin(), C(digitSet[m % base]));
-    size_t minimum = type == C('p') ? 8 : spec.hasPrecision ? spec.precision : 1;
+    size_t minimum = type == C('p') ? 8 : conv.hasPrecision ? conv.precision : 1;
     if (digits.size() < minimum) digits.insert(0, minimum - digits.size(), C('0'));
     std::basic_string<C> lead;
     if (negative) lead += C('-');
-    if (spec.prefix && magnitude != 0 && (type == C('x') || type == C('X'))) {
+    if (conv.prefix && magnitude != 0 && (type == C('x') || type == C('X'))) {
       lead += C('0');
       lead += type;
     }
     size_t total = lead.size() + digits.size();
-    size_t pad = spec.width > total ? spec.width - total : 0;
-    if (spec.left) {
+    size_t pad = conv.width > total ? conv.width - total : 0;
+    if (conv.left) {
       putText(lead), putText(digits), putPadding(pad, C(' '));
-    } else if (spec.zero && !spec.hasPrecision) {
+    } else if (conv.zero && !conv.hasPrecision) {
       putText(lead), putPadding(pad, C('0')), putText(digits);
     } else {
       putPadding(pad, C(' ')), putText(lead), putText(digits);
     }
   }
 
-  void putField(const std::basic_string<C>& text, const Spec& spec) {
-    size_t pad = spec.width > text.size() ? spec.width - text.size() : 0;
-    if (spec.left) {
+  void putField(const std::basic_string<C>& text, const Conversion& conv) {
+    size_t pad = conv.width > text.size() ? conv.width - text.size() : 0;
+    if (conv.left) {
       putText(text), putPadding(pad, C(' '));
     } else {
-      putPadding(pad, spec.zero ? C('0') : C(' ')), putText(text);
+      putPadding(pad, conv.zero ? C('0') : C(' ')), putText(text);
     }
   }
 

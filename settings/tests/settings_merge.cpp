@@ -42,7 +42,7 @@ TEST_F(Merge, ThisDriversRecordBringsItsPrivatePart) {
   EXPECT_EQ(t().iPageCountCustomLength, 2345);
 }
 
-// The older form: spec 0x030A, a 100-byte public part, the private part 120 bytes larger.
+// The older form: dmSpecVersion 0x030A, a 100-byte public part, the private part 120 bytes larger.
 TEST_F(Merge, TheHundredByteFormIsTakenWithoutCollation) {
   DriverDevmode* def = instance_.defaults();
   size_t extra = def->dm.dmDriverExtra + 120;
