@@ -34,10 +34,9 @@ const std::vector<std::string>& standardFontFiles() {
       "LiberationSans-BoldItalic.ttf", "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf",
       "LiberationSerif-Italic.ttf",  "LiberationSerif-BoldItalic.ttf", "LiberationMono-Regular.ttf",
       "LiberationMono-Bold.ttf",     "LiberationMono-Italic.ttf",      "LiberationMono-BoldItalic.ttf",
-      "DejaVuSans.ttf",              "DejaVuSans-Bold.ttf",            "DejaVuSans-Oblique.ttf",
-      "DejaVuSans-BoldOblique.ttf",  "DejaVuSerif.ttf",                "DejaVuSerif-Bold.ttf",
-      "DejaVuSerif-Italic.ttf",      "DejaVuSerif-BoldItalic.ttf",     "DejaVuSansMono.ttf",
-      "DejaVuSansMono-Bold.ttf",     "DejaVuSansMono-Oblique.ttf",     "DejaVuSansMono-BoldOblique.ttf",
+      // fonts-dejavu-core: the upright faces only.
+      "DejaVuSans.ttf",              "DejaVuSans-Bold.ttf",            "DejaVuSerif.ttf",
+      "DejaVuSerif-Bold.ttf",        "DejaVuSansMono.ttf",             "DejaVuSansMono-Bold.ttf",
   };
   return files;
 }

@@ -7,7 +7,7 @@
 namespace qvtest {
 
 // The TrueType files a set-up machine has in C:\WINDOWS\Fonts: the Liberation families (Sans,
-// Serif, Mono, four styles each) and DejaVu Sans, Serif and Sans Mono (four styles each).
+// Serif, Mono, four styles each) and the upright DejaVu Sans, Serif and Sans Mono of fonts-dejavu-core.
 const std::vector<std::string>& standardFontFiles();
 
 // Where the host keeps a font file of that list ("" when it is not installed there).
