@@ -1,0 +1,240 @@
+// The DC of a printer: the printer's graphics DLL drives it through the DDI and its interface DLL
+// hears the document events, both loaded from the driver directory as the user-mode driver host does.
+#include "gdi/dc.h"
+#include "engine/surface.h"
+#include "kernel/handles.h"
+#include "kernel/unicode.h"
+
+#include <windows.h>
+#include <winddi.h>
+#include <winddiui_events.h>
+#include <winspool.h>
+
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The error of a driver that cannot be loaded or enabled (winerror.h lacks it).
+#ifndef ERROR_BAD_DRIVER
+#define ERROR_BAD_DRIVER 2001L
+#endif
+
+namespace qv::gdi {
+namespace {
+
+using EnableDriverProc = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
+using EnablePdevProc = DHPDEV(APIENTRY*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV,
+                                         LPWSTR, HANDLE);
+using CompletePdevProc = void(APIENTRY*)(DHPDEV, HDEV);
+using DisablePdevProc = void(APIENTRY*)(DHPDEV);
+using DisableDriverProc = void(APIENTRY*)();
+
+// Everything a printer DC holds of its driver; undone in reverse order when the DC goes.
+struct PrinterDc : DcExtension {
+  HANDLE printer = nullptr;
+  HMODULE graphics = nullptr, ui = nullptr;
+  PFN_DrvDocumentEvent documentEvent = nullptr;
+  bool events = true;  // CREATEDCPRE answered 0: no further events for this DC
+  HDC hdc = nullptr;
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  bool driverEnabled = false;
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  std::u16string device;
+
+  ~PrinterDc() override { release(); }
+
+  int event(int code, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+    if (!events || !documentEvent) return DOCUMENTEVENT_UNSUPPORTED;
+    return documentEvent(printer, hdc, code, cbIn, pvIn, cbOut, pvOut);
+  }
+
+  PFN function(ULONG index) const { return hdev ? engine::deviceFunction(hdev, index) : nullptr; }
+
+  bool deviceCaps(int index, int* value) override;
+  void deleting() override {
+    event(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    release();
+  }
+
+  void release() {
+    if (dhpdev) {
+      if (auto disable = reinterpret_cast<DisablePdevProc>(function(INDEX_DrvDisablePDEV))) disable(dhpdev);
+      dhpdev = nullptr;
+    }
+    if (driverEnabled) {
+      if (auto disable = reinterpret_cast<DisableDriverProc>(function(INDEX_DrvDisableDriver))) disable();
+      driverEnabled = false;
+    }
+    if (hdev) engine::deleteDevice(hdev), hdev = nullptr;
+    if (graphics) FreeLibrary(graphics), graphics = nullptr;
+    if (ui) FreeLibrary(ui), ui = nullptr;
+    if (printer) ClosePrinter(printer), printer = nullptr;
+  }
+};
+
+HDC createPrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode, bool info);
+
+// Registers the printer DC with CreateDCW/CreateICW when the platform library loads.
+struct Registration {
+  Registration() { setDeviceDcFactory(&createPrinterDc); }
+} registration;
+
+// The file a driver record's entry names, inside the driver directory's version folder; empty when
+// the entry is anything but a bare name or a file directly in that folder.
+std::u16string driverFile(const std::u16string& folder, LPCWSTR entry) {
+  if (!entry || !*entry) return {};
+  std::u16string name(wideView(entry));
+  size_t slash = name.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) {
+    if (!equalsNoCase(std::u16string_view(name).substr(0, slash), folder)) return {};
+    name = name.substr(slash + 1);
+  }
+  if (name.empty() || name == u"." || name == u".." || name.find(u':') != std::u16string::npos) return {};
+  return folder + u"\\" + name;
+}
+
+HMODULE loadDriverModule(const std::u16string& folder, LPCWSTR entry) {
+  std::u16string path = driverFile(folder, entry);
+  return path.empty() ? nullptr : LoadLibraryW(path.c_str());
+}
+
+// The driver directory and the printer's driver record (level 3); false with the error set.
+bool driverRecord(HANDLE printer, std::u16string& directory, std::vector<BYTE>& record) {
+  WCHAR folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+    return false;
+  directory = wideView(folder);
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  record.assign(needed, 0);
+  return GetPrinterDriverW(printer, nullptr, 3, record.data(), needed, &needed) != FALSE;
+}
+
+// Loads the DLLs, raises CREATEDCPRE and brings up the driver's PDEV; false with the error set.
+bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
+  std::u16string directory;
+  std::vector<BYTE> record;
+  if (!driverRecord(pdc.printer, directory, record)) return false;
+  auto* driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(record.data());
+  directory += u"\\" + std::u16string(fromUtf8(std::to_string(driverInfo->cVersion)));
+  pdc.graphics = loadDriverModule(directory, driverInfo->pDriverPath);
+  if (!pdc.graphics) return fail(ERROR_BAD_DRIVER, false);
+  if (driverInfo->pConfigFile && *driverInfo->pConfigFile) {
+    pdc.ui = loadDriverModule(directory, driverInfo->pConfigFile);
+    if (!pdc.ui) return fail(ERROR_BAD_DRIVER, false);
+    pdc.documentEvent = reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(pdc.ui, "DrvDocumentEvent"));
+  }
+
+  // A NULL DEVMODE is the printer's own default.
+  std::vector<BYTE> defaults;
+  DWORD needed = 0;
+  if (!devmode && !GetPrinterW(pdc.printer, 2, nullptr, 0, &needed) && needed >= sizeof(PRINTER_INFO_2W)) {
+    defaults.assign(needed, 0);
+    if (GetPrinterW(pdc.printer, 2, defaults.data(), needed, &needed))
+      devmode = reinterpret_cast<PRINTER_INFO_2W*>(defaults.data())->pDevMode;
+  }
+
+  std::u16string driverName = driverInfo->pName ? std::u16string(wideView(driverInfo->pName)) : std::u16string();
+  DOCEVENT_CREATEDCPRE pre = {driverName.data(), pdc.device.data(), const_cast<DEVMODEW*>(devmode), info};
+  DEVMODEW* changed = nullptr;
+  int answer = pdc.event(DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(changed), &changed);
+  if (answer == DOCUMENTEVENT_FAILURE) return fail(ERROR_INVALID_PARAMETER, false);
+  if (answer == DOCUMENTEVENT_UNSUPPORTED && pdc.documentEvent) pdc.events = false;
+  if (answer > 0 && changed) devmode = changed;
+
+  auto enableDriver = reinterpret_cast<EnableDriverProc>(GetProcAddress(pdc.graphics, "DrvEnableDriver"));
+  if (!enableDriver) return fail(ERROR_BAD_DRIVER, false);
+  DRVENABLEDATA table = {};
+  if (!enableDriver(ENGINE_VERSION, sizeof(table), &table)) return fail(ERROR_BAD_DRIVER, false);
+  pdc.driverEnabled = true;
+  pdc.hdev = engine::createDevice(&table);
+  if (!pdc.hdev) return fail(ERROR_NOT_ENOUGH_MEMORY, false);
+  auto enablePdev = reinterpret_cast<EnablePdevProc>(pdc.function(INDEX_DrvEnablePDEV));
+  auto completePdev = reinterpret_cast<CompletePdevProc>(pdc.function(INDEX_DrvCompletePDEV));
+  if (!enablePdev || !completePdev) return fail(ERROR_BAD_DRIVER, false);
+
+  std::vector<BYTE> devmodeCopy;
+  if (devmode) {
+    size_t size = size_t(devmode->dmSize) + devmode->dmDriverExtra;
+    devmodeCopy.assign(reinterpret_cast<const BYTE*>(devmode), reinterpret_cast<const BYTE*>(devmode) + size);
+  }
+  pdc.dhpdev = enablePdev(devmodeCopy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmodeCopy.data()),
+                          pdc.device.data(), 0, nullptr, sizeof(pdc.gdiInfo), reinterpret_cast<ULONG*>(&pdc.gdiInfo),
+                          sizeof(pdc.devInfo), &pdc.devInfo, pdc.hdev, pdc.device.data(), pdc.printer);
+  if (!pdc.dhpdev) return fail(ERROR_BAD_DRIVER, false);
+  engine::setDeviceInstance(pdc.hdev, pdc.dhpdev);
+  completePdev(pdc.dhpdev, pdc.hdev);
+
+  DEVMODEW* used = devmodeCopy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmodeCopy.data());
+  pdc.event(DOCUMENTEVENT_CREATEDCPOST, sizeof(used), &used, 0, nullptr);
+  return true;
+}
+
+HDC createPrinterDc(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devmode, bool info) {
+  if (!device || !*device) return fail(ERROR_INVALID_PARAMETER, HDC(nullptr));
+  auto pdc = std::make_unique<PrinterDc>();
+  pdc->device = wideView(device);
+  if (!OpenPrinterW(pdc->device.data(), &pdc->printer, nullptr)) return fail(ERROR_INVALID_PRINTER_NAME, HDC(nullptr));
+
+  auto dc = std::make_shared<DcObject>(info ? DcObject::Kind::Info : DcObject::Kind::Printer);
+  dc->state.pen = stockObject(BLACK_PEN);
+  dc->state.brush = stockObject(WHITE_BRUSH);
+  dc->state.palette = stockObject(DEFAULT_PALETTE);
+  dc->state.font = stockObject(SYSTEM_FONT);
+  dc->technology = DT_RASPRINTER;
+  HDC hdc = static_cast<HDC>(insertObject(dc));
+  if (!hdc) return fail(ERROR_NOT_ENOUGH_MEMORY, HDC(nullptr));
+  pdc->hdc = hdc;
+  if (!bindDriver(*pdc, devmode, info)) {
+    DWORD error = GetLastError();
+    pdc->release();
+    removeObject(hdc);
+    return fail(error ? error : ERROR_BAD_DRIVER, HDC(nullptr));
+  }
+  const GDIINFO& gi = pdc->gdiInfo;
+  dc->width = static_cast<LONG>(gi.ulHorzRes), dc->height = static_cast<LONG>(gi.ulVertRes);
+  dc->bpp = static_cast<int>(gi.cBitsPixel * (gi.cPlanes ? gi.cPlanes : 1));
+  dc->dpiX = gi.ulLogPixelsX ? static_cast<int>(gi.ulLogPixelsX) : 96;
+  dc->dpiY = gi.ulLogPixelsY ? static_cast<int>(gi.ulLogPixelsY) : 96;
+  dc->technology = static_cast<int>(gi.ulTechnology);
+  dc->extension = std::move(pdc);
+  return hdc;
+}
+
+// Answers GetDeviceCaps from the driver's GDIINFO.
+bool PrinterDc::deviceCaps(int index, int* value) {
+  const GDIINFO& gi = gdiInfo;
+  switch (index) {
+    case DRIVERVERSION: *value = static_cast<int>(gi.ulVersion); return true;
+    case TECHNOLOGY: *value = static_cast<int>(gi.ulTechnology); return true;
+    case HORZSIZE: *value = static_cast<int>(gi.ulHorzSize); return true;
+    case VERTSIZE: *value = static_cast<int>(gi.ulVertSize); return true;
+    case HORZRES: *value = static_cast<int>(gi.ulHorzRes); return true;
+    case VERTRES: *value = static_cast<int>(gi.ulVertRes); return true;
+    case BITSPIXEL: *value = static_cast<int>(gi.cBitsPixel); return true;
+    case PLANES: *value = static_cast<int>(gi.cPlanes); return true;
+    case NUMCOLORS: *value = static_cast<int>(gi.ulNumColors); return true;
+    case ASPECTX: *value = static_cast<int>(gi.ulAspectX); return true;
+    case ASPECTY: *value = static_cast<int>(gi.ulAspectY); return true;
+    case ASPECTXY: *value = static_cast<int>(gi.ulAspectXY); return true;
+    case LOGPIXELSX: *value = static_cast<int>(gi.ulLogPixelsX); return true;
+    case LOGPIXELSY: *value = static_cast<int>(gi.ulLogPixelsY); return true;
+    case PHYSICALWIDTH: *value = gi.szlPhysSize.cx; return true;
+    case PHYSICALHEIGHT: *value = gi.szlPhysSize.cy; return true;
+    case PHYSICALOFFSETX: *value = gi.ptlPhysOffset.x; return true;
+    case PHYSICALOFFSETY: *value = gi.ptlPhysOffset.y; return true;
+    case SIZEPALETTE: *value = static_cast<int>(gi.ulNumPalReg); return true;
+    case BLTALIGNMENT: *value = static_cast<int>(gi.ulBltAlignment); return true;
+    case SHADEBLENDCAPS: *value = static_cast<int>(gi.flShadeBlend); return true;
+    case TEXTCAPS: *value = static_cast<int>(gi.flTextCaps); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+}  // namespace qv::gdi

@@ -1,0 +1,118 @@
+// A printer DC answers GetDeviceCaps from its driver's GDIINFO, raises its creation and deletion
+// events, and refuses printers it cannot bind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winddiui_events.h>
+#include <winspool.h>
+
+#include <string>
+
+#include "qvtesting/machine_fixture.h"
+#include "qvtesting/printers.h"
+
+namespace {
+
+constexpr char kDriverFolder[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
+
+class PrintDcCaps : public qvtest::MachineTest {
+ protected:
+  // Installs the test graphics and interface DLLs and adds "Caps Printer" of their driver record.
+  void SetUp() override {
+    qvtest::MachineTest::SetUp();
+    installBuilt("PDCGRAPH.DLL", kDriverFolder);
+    installBuilt("PDCUI.DLL", kDriverFolder);
+    std::u16string name = u"Print DC Driver", graphics = u"PDCGRAPH.DLL", ui = u"PDCUI.DLL",
+                   environment = u"Windows NT x86", datatype = u"RAW";
+    DRIVER_INFO_3W info = {};
+    info.cVersion = 3;
+    info.pName = name.data();
+    info.pEnvironment = environment.data();
+    info.pDriverPath = graphics.data();
+    info.pDataFile = graphics.data();
+    info.pConfigFile = ui.data();
+    info.pDefaultDataType = datatype.data();
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+    std::u16string printer = u"Caps Printer", port = u"FILE:", processor = u"WinPrint";
+    PRINTER_INFO_2W p = {};
+    p.pPrinterName = printer.data();
+    p.pPortName = port.data();
+    p.pDriverName = name.data();
+    p.pPrintProcessor = processor.data();
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+  }
+
+  std::string log() const { return readFile("C:\\printdc.log"); }
+};
+
+TEST_F(PrintDcCaps, DeviceCapsFollowTheDriversGdiInfo) {
+  HDC hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  struct Case {
+    int index, expected;
+  } cases[] = {
+      {TECHNOLOGY, DT_RASPRINTER}, {HORZSIZE, 199},      {VERTSIZE, 262},         {HORZRES, 4700},
+      {VERTRES, 6200},            {BITSPIXEL, 1},        {PLANES, 1},             {NUMCOLORS, 2},
+      {LOGPIXELSX, 600},          {LOGPIXELSY, 600},     {PHYSICALWIDTH, 5100},   {PHYSICALHEIGHT, 6600},
+      {PHYSICALOFFSETX, 200},     {PHYSICALOFFSETY, 150}, {ASPECTXY, 849},        {DRIVERVERSION, 0x4000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetDeviceCaps(hdc, c.index), c.expected) << "index " << c.index;
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+TEST_F(PrintDcCaps, CreationAndDeletionRaiseEventsAroundTheDriver) {
+  struct Case {
+    bool info;
+    const char* kind;
+  } cases[] = {{false, "dc"}, {true, "ic"}};
+  for (const Case& c : cases) {
+    writeFile("C:\\printdc.log", "");
+    HDC hdc = c.info ? CreateICW(nullptr, u"Caps Printer", nullptr, nullptr)
+                     : CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr) << GetLastError();
+    EXPECT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ(log(), std::string("event 1 Caps Printer ") + c.kind + "\n" +
+                         "ddi EnableDriver " + std::to_string(0x00030100) + "\n"
+                         "ddi EnablePDEV Caps Printer Caps Printer\n"
+                         "ddi CompletePDEV\n"
+                         "event 2\n"
+                         "event 10\n"
+                         "ddi DisablePDEV\n"
+                         "ddi DisableDriver\n");
+  }
+}
+
+TEST_F(PrintDcCaps, CreateDcPreFailureOrSilenceIsHonoured) {
+  writeFile("C:\\printdc_answers.txt", "1 -1\n");
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(log(), "event 1 Caps Printer dc\n");
+
+  // An answer of 0 ends the events for that DC: no CREATEDCPOST, no DELETEDC.
+  writeFile("C:\\printdc_answers.txt", "1 0\n");
+  writeFile("C:\\printdc.log", "");
+  HDC hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(log().find("event 2"), std::string::npos);
+  EXPECT_EQ(log().find("event 10"), std::string::npos);
+}
+
+TEST_F(PrintDcCaps, UnknownPrintersAndStrayDriverFilesAreRefused) {
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(nullptr, u"No Such Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+
+  // A driver record whose graphics DLL is missing from the driver directory binds nothing.
+  ASSERT_TRUE(qvtest::addTestDriver());
+  HANDLE printer = qvtest::addTestPrinter(u"Stand-in Printer", u"FILE:");
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(nullptr, u"Stand-in Printer", nullptr, nullptr), nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+}
+
+}  // namespace
