@@ -1,6 +1,6 @@
 // The DC of a printer: the printer's graphics DLL drives it through the DDI and its interface DLL
 // hears the document events, both loaded from the driver directory as the user-mode driver host does.
-#include "gdi/dc.h"
+#include "gdi/printer_dc.h"
 #include "engine/surface.h"
 #include "kernel/handles.h"
 #include "kernel/unicode.h"
@@ -24,57 +24,6 @@
 namespace qv::gdi {
 namespace {
 
-using EnableDriverProc = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
-using EnablePdevProc = DHPDEV(APIENTRY*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV,
-                                         LPWSTR, HANDLE);
-using CompletePdevProc = void(APIENTRY*)(DHPDEV, HDEV);
-using DisablePdevProc = void(APIENTRY*)(DHPDEV);
-using DisableDriverProc = void(APIENTRY*)();
-
-// Everything a printer DC holds of its driver; undone in reverse order when the DC goes.
-struct PrinterDc : DcExtension {
-  HANDLE printer = nullptr;
-  HMODULE graphics = nullptr, ui = nullptr;
-  PFN_DrvDocumentEvent documentEvent = nullptr;
-  bool events = true;  // CREATEDCPRE answered 0: no further events for this DC
-  HDC hdc = nullptr;
-  HDEV hdev = nullptr;
-  DHPDEV dhpdev = nullptr;
-  bool driverEnabled = false;
-  GDIINFO gdiInfo{};
-  DEVINFO devInfo{};
-  std::u16string device;
-
-  ~PrinterDc() override { release(); }
-
-  int event(int code, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
-    if (!events || !documentEvent) return DOCUMENTEVENT_UNSUPPORTED;
-    return documentEvent(printer, hdc, code, cbIn, pvIn, cbOut, pvOut);
-  }
-
-  PFN function(ULONG index) const { return hdev ? engine::deviceFunction(hdev, index) : nullptr; }
-
-  bool deviceCaps(int index, int* value) override;
-  void deleting() override {
-    event(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
-    release();
-  }
-
-  void release() {
-    if (dhpdev) {
-      if (auto disable = reinterpret_cast<DisablePdevProc>(function(INDEX_DrvDisablePDEV))) disable(dhpdev);
-      dhpdev = nullptr;
-    }
-    if (driverEnabled) {
-      if (auto disable = reinterpret_cast<DisableDriverProc>(function(INDEX_DrvDisableDriver))) disable();
-      driverEnabled = false;
-    }
-    if (hdev) engine::deleteDevice(hdev), hdev = nullptr;
-    if (graphics) FreeLibrary(graphics), graphics = nullptr;
-    if (ui) FreeLibrary(ui), ui = nullptr;
-    if (printer) ClosePrinter(printer), printer = nullptr;
-  }
-};
 
 HDC createPrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode, bool info);
 
@@ -206,6 +155,8 @@ HDC createPrinterDc(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devmode, b
   return hdc;
 }
 
+}  // namespace
+
 // Answers GetDeviceCaps from the driver's GDIINFO.
 bool PrinterDc::deviceCaps(int index, int* value) {
   const GDIINFO& gi = gdiInfo;
@@ -236,5 +187,20 @@ bool PrinterDc::deviceCaps(int index, int* value) {
   }
 }
 
-}  // namespace
+PrinterDc* printerDc(HDC hdc, std::shared_ptr<DcObject>* keep) {
+  auto dc = lookupDc(hdc);
+  if (!dc) return nullptr;
+  auto* pdc = dynamic_cast<PrinterDc*>(dc->extension.get());
+  if (pdc && keep) *keep = dc;
+  return pdc;
+}
+
+void PrinterDc::endSurface() {
+  if (surface) EngUnlockSurface(surface), surface = nullptr;
+  if (hsurf) {
+    if (auto disable = reinterpret_cast<void(APIENTRY*)(DHPDEV)>(function(INDEX_DrvDisableSurface))) disable(dhpdev);
+    hsurf = nullptr;
+  }
+}
+
 }  // namespace qv::gdi

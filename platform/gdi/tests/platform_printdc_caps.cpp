@@ -8,44 +8,12 @@
 
 #include <string>
 
-#include "qvtesting/machine_fixture.h"
+#include "fixtures/printdc/printdc_machine.h"
 #include "qvtesting/printers.h"
 
 namespace {
 
-constexpr char kDriverFolder[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
-
-class PrintDcCaps : public qvtest::MachineTest {
- protected:
-  // Installs the test graphics and interface DLLs and adds "Caps Printer" of their driver record.
-  void SetUp() override {
-    qvtest::MachineTest::SetUp();
-    installBuilt("PDCGRAPH.DLL", kDriverFolder);
-    installBuilt("PDCUI.DLL", kDriverFolder);
-    std::u16string name = u"Print DC Driver", graphics = u"PDCGRAPH.DLL", ui = u"PDCUI.DLL",
-                   environment = u"Windows NT x86", datatype = u"RAW";
-    DRIVER_INFO_3W info = {};
-    info.cVersion = 3;
-    info.pName = name.data();
-    info.pEnvironment = environment.data();
-    info.pDriverPath = graphics.data();
-    info.pDataFile = graphics.data();
-    info.pConfigFile = ui.data();
-    info.pDefaultDataType = datatype.data();
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
-    std::u16string printer = u"Caps Printer", port = u"FILE:", processor = u"WinPrint";
-    PRINTER_INFO_2W p = {};
-    p.pPrinterName = printer.data();
-    p.pPortName = port.data();
-    p.pDriverName = name.data();
-    p.pPrintProcessor = processor.data();
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-    ASSERT_NE(added, nullptr);
-    ClosePrinter(added);
-  }
-
-  std::string log() const { return readFile("C:\\printdc.log"); }
-};
+using PrintDcCaps = PrintDcMachine;
 
 TEST_F(PrintDcCaps, DeviceCapsFollowTheDriversGdiInfo) {
   HDC hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);

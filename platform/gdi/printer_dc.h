@@ -1,0 +1,106 @@
+// The printer DC's own state: its driver's DLLs, PDEV and surface, and the document in progress.
+#pragma once
+
+#include "engine/surface.h"
+#include "gdi/dc.h"
+
+#include <windows.h>
+#include <winddi.h>
+#include <winddiui_events.h>
+#include <winspool.h>
+
+#include <memory>
+#include <string>
+
+// The document calls of a printer DC (wingdi.h does not declare them yet).
+typedef BOOL(CALLBACK* ABORTPROC)(HDC, int);
+typedef struct _DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+#define SP_ERROR (-1)
+#define QUERYESCSUPPORT 8
+extern "C" {
+int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
+int WINAPI EndDoc(HDC hdc);
+int WINAPI AbortDoc(HDC hdc);
+int WINAPI StartPage(HDC hdc);
+int WINAPI EndPage(HDC hdc);
+int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc);
+int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+}
+
+namespace qv::gdi {
+
+using EnableDriverProc = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
+using EnablePdevProc = DHPDEV(APIENTRY*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV,
+                                         LPWSTR, HANDLE);
+using CompletePdevProc = void(APIENTRY*)(DHPDEV, HDEV);
+using DisablePdevProc = void(APIENTRY*)(DHPDEV);
+using DisableDriverProc = void(APIENTRY*)();
+
+// Everything a printer DC holds of its driver; undone in reverse order when the DC goes.
+struct PrinterDc : DcExtension {
+  HANDLE printer = nullptr;
+  HMODULE graphics = nullptr, ui = nullptr;
+  PFN_DrvDocumentEvent documentEvent = nullptr;
+  bool events = true;  // CREATEDCPRE answered 0: no further events for this DC
+  HDC hdc = nullptr;
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  bool driverEnabled = false;
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  std::u16string device;
+
+  ~PrinterDc() override { release(); }
+
+  // The document in progress: the spooler job, the engine surface and the page state.
+  HSURF hsurf = nullptr;
+  SURFOBJ* surface = nullptr;
+  DWORD job = 0;
+  bool inDoc = false, inPage = false, cancelled = false;
+  ABORTPROC abortProc = nullptr;
+
+  int event(int code, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+    if (!events || !documentEvent) return DOCUMENTEVENT_UNSUPPORTED;
+    return documentEvent(printer, hdc, code, cbIn, pvIn, cbOut, pvOut);
+  }
+
+  PFN function(ULONG index) const { return hdev ? engine::deviceFunction(hdev, index) : nullptr; }
+
+  bool deviceCaps(int index, int* value) override;
+  void deleting() override {
+    event(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    release();
+  }
+
+  // Disables the document surface, if there is one.
+  void endSurface();
+  void release() {
+    // A document still open when the DC goes is dropped, not left half-spooled.
+    if (inDoc && printer) AbortPrinter(printer);
+    inDoc = inPage = false;
+    endSurface();
+    if (dhpdev) {
+      if (auto disable = reinterpret_cast<DisablePdevProc>(function(INDEX_DrvDisablePDEV))) disable(dhpdev);
+      dhpdev = nullptr;
+    }
+    if (driverEnabled) {
+      if (auto disable = reinterpret_cast<DisableDriverProc>(function(INDEX_DrvDisableDriver))) disable();
+      driverEnabled = false;
+    }
+    if (hdev) engine::deleteDevice(hdev), hdev = nullptr;
+    if (graphics) FreeLibrary(graphics), graphics = nullptr;
+    if (ui) FreeLibrary(ui), ui = nullptr;
+    if (printer) ClosePrinter(printer), printer = nullptr;
+  }
+};
+
+// The printer extension of a DC; nullptr for any other DC.
+PrinterDc* printerDc(HDC hdc, std::shared_ptr<DcObject>* keep = nullptr);
+
+}  // namespace qv::gdi

@@ -1,0 +1,161 @@
+// A printer DC's documents and pages: each step raises its document event, then calls the driver,
+// and the spooler job takes what the driver writes.
+#include "gdi/printer_dc.h"
+#include "kernel/handles.h"
+
+#include <windows.h>
+#include <winddi.h>
+#include <winspool.h>
+
+#include <memory>
+
+namespace qv::gdi {
+namespace {
+
+using EnableSurfaceProc = HSURF(APIENTRY*)(DHPDEV);
+using StartDocProc = BOOL(APIENTRY*)(SURFOBJ*, LPWSTR, DWORD);
+using EndDocProc = BOOL(APIENTRY*)(SURFOBJ*, FLONG);
+using PageProc = BOOL(APIENTRY*)(SURFOBJ*);
+
+// The printer DC of `hdc` that may print; nullptr with the error set otherwise.
+PrinterDc* documentDc(HDC hdc, std::shared_ptr<DcObject>& keep) {
+  PrinterDc* pdc = printerDc(hdc, &keep);
+  if (!pdc) return fail(ERROR_INVALID_HANDLE, static_cast<PrinterDc*>(nullptr));
+  if (keep->kind != DcObject::Kind::Printer) return fail(ERROR_INVALID_PARAMETER, static_cast<PrinterDc*>(nullptr));
+  return pdc;
+}
+
+// Ends the document without printing it: the driver is told, the job is dropped.
+void abortDocument(PrinterDc& pdc, DcObject& dc) {
+  if (!pdc.inDoc) return;
+  pdc.event(DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
+  if (auto end = reinterpret_cast<EndDocProc>(pdc.function(INDEX_DrvEndDoc)); end && pdc.surface)
+    end(pdc.surface, ED_ABORTDOC);
+  AbortPrinter(pdc.printer);
+  pdc.endSurface();
+  dc.surface = nullptr;
+  pdc.inDoc = pdc.inPage = false;
+}
+
+// Runs the abort procedure; false (the document aborted, ERROR_PRINT_CANCELLED set) when it says stop.
+bool keepPrinting(PrinterDc& pdc, DcObject& dc) {
+  if (pdc.cancelled) return fail(ERROR_PRINT_CANCELLED, false);
+  if (!pdc.abortProc || pdc.abortProc(pdc.hdc, 0)) return true;
+  abortDocument(pdc, dc);
+  pdc.cancelled = true;
+  return fail(ERROR_PRINT_CANCELLED, false);
+}
+
+// Sends the open page to the driver.
+bool sendPage(PrinterDc& pdc) {
+  pdc.inPage = false;
+  auto send = reinterpret_cast<PageProc>(pdc.function(INDEX_DrvSendPage));
+  if (send && !send(pdc.surface)) return fail(ERROR_GEN_FAILURE, false);
+  return true;
+}
+
+}  // namespace
+}  // namespace qv::gdi
+
+using namespace qv::gdi;
+
+extern "C" {
+
+int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc) {
+  PrinterDc* pdc = printerDc(hdc);
+  if (!pdc) return qv::fail(ERROR_INVALID_HANDLE, SP_ERROR);
+  pdc->abortProc = proc;
+  return 1;
+}
+
+int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
+  std::shared_ptr<DcObject> dc;
+  PrinterDc* pdc = documentDc(hdc, dc);
+  if (!pdc) return SP_ERROR;
+  if (!lpdi || lpdi->cbSize < static_cast<int>(sizeof(DOCINFOW))) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  if (pdc->inDoc) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  pdc->cancelled = false;
+
+  // The handler may change the DOCINFO it is given (its output file, for one).
+  DOCINFOW info = *lpdi;
+  DOCINFOW* shown = &info;
+  SetLastError(0);
+  if (pdc->event(DOCUMENTEVENT_STARTDOC, sizeof(shown), &shown, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+    DWORD error = GetLastError();
+    return qv::fail(error ? error : ERROR_PRINT_CANCELLED, SP_ERROR);
+  }
+  if (shown) info = *shown;
+
+  DOC_INFO_1W job = {const_cast<LPWSTR>(info.lpszDocName), const_cast<LPWSTR>(info.lpszOutput),
+                     const_cast<LPWSTR>(info.lpszDatatype)};
+  DWORD id = StartDocPrinterW(pdc->printer, 1, reinterpret_cast<LPBYTE>(&job));
+  if (!id) return SP_ERROR;
+  auto enable = reinterpret_cast<EnableSurfaceProc>(pdc->function(INDEX_DrvEnableSurface));
+  pdc->hsurf = enable ? enable(pdc->dhpdev) : nullptr;
+  pdc->surface = pdc->hsurf ? EngLockSurface(pdc->hsurf) : nullptr;
+  auto start = reinterpret_cast<StartDocProc>(pdc->function(INDEX_DrvStartDoc));
+  if (!pdc->surface || (start && !start(pdc->surface, const_cast<LPWSTR>(info.lpszDocName), id))) {
+    pdc->endSurface();
+    AbortPrinter(pdc->printer);
+    return qv::fail(ERROR_GEN_FAILURE, SP_ERROR);
+  }
+  pdc->job = id;
+  pdc->inDoc = true;
+  dc->surface = pdc->surface;
+  LONG jobId = static_cast<LONG>(id);
+  pdc->event(DOCUMENTEVENT_STARTDOCPOST, sizeof(jobId), &jobId, 0, nullptr);
+  return static_cast<int>(id);
+}
+
+int WINAPI StartPage(HDC hdc) {
+  std::shared_ptr<DcObject> dc;
+  PrinterDc* pdc = documentDc(hdc, dc);
+  if (!pdc) return SP_ERROR;
+  if (!keepPrinting(*pdc, *dc)) return SP_ERROR;
+  if (!pdc->inDoc || pdc->inPage) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  if (pdc->event(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  auto start = reinterpret_cast<PageProc>(pdc->function(INDEX_DrvStartPage));
+  if (start && !start(pdc->surface)) return qv::fail(ERROR_GEN_FAILURE, SP_ERROR);
+  pdc->inPage = true;
+  return 1;
+}
+
+int WINAPI EndPage(HDC hdc) {
+  std::shared_ptr<DcObject> dc;
+  PrinterDc* pdc = documentDc(hdc, dc);
+  if (!pdc) return SP_ERROR;
+  if (!keepPrinting(*pdc, *dc)) return SP_ERROR;
+  if (!pdc->inDoc || !pdc->inPage) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  if (pdc->event(DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  return sendPage(*pdc) ? 1 : SP_ERROR;
+}
+
+int WINAPI EndDoc(HDC hdc) {
+  std::shared_ptr<DcObject> dc;
+  PrinterDc* pdc = documentDc(hdc, dc);
+  if (!pdc) return SP_ERROR;
+  if (!keepPrinting(*pdc, *dc)) return SP_ERROR;
+  if (!pdc->inDoc) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  // A page still open is sent: its drawing is not lost.
+  bool ok = !pdc->inPage || sendPage(*pdc);
+  if (pdc->event(DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) ok = false;
+  auto end = reinterpret_cast<EndDocProc>(pdc->function(INDEX_DrvEndDoc));
+  if (end && !end(pdc->surface, 0)) ok = false;
+  if (!EndDocPrinter(pdc->printer)) ok = false;
+  pdc->endSurface();
+  dc->surface = nullptr;
+  pdc->inDoc = false;
+  pdc->event(DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
+  return ok ? 1 : qv::fail(ERROR_GEN_FAILURE, SP_ERROR);
+}
+
+int WINAPI AbortDoc(HDC hdc) {
+  std::shared_ptr<DcObject> dc;
+  PrinterDc* pdc = documentDc(hdc, dc);
+  if (!pdc) return SP_ERROR;
+  if (!pdc->inDoc) return qv::fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+  abortDocument(*pdc, *dc);
+  return 1;
+}
+
+}  // extern "C"
