@@ -187,6 +187,16 @@ bool PrinterDc::deviceCaps(int index, int* value) {
   }
 }
 
+HMODULE loadInterfaceDll(HANDLE printer) {
+  std::u16string directory;
+  std::vector<BYTE> record;
+  if (!driverRecord(printer, directory, record)) return nullptr;
+  auto* driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(record.data());
+  directory += u"\\" + std::u16string(fromUtf8(std::to_string(driverInfo->cVersion)));
+  HMODULE module = loadDriverModule(directory, driverInfo->pConfigFile);
+  return module ? module : fail(ERROR_BAD_DRIVER, HMODULE(nullptr));
+}
+
 PrinterDc* printerDc(HDC hdc, std::shared_ptr<DcObject>* keep) {
   auto dc = lookupDc(hdc);
   if (!dc) return nullptr;

@@ -30,6 +30,8 @@ int WINAPI AbortDoc(HDC hdc);
 int WINAPI StartPage(HDC hdc);
 int WINAPI EndPage(HDC hdc);
 int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc);
+int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                               const DEVMODEW* pDevMode);
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 }
 
@@ -99,6 +101,10 @@ struct PrinterDc : DcExtension {
     if (printer) ClosePrinter(printer), printer = nullptr;
   }
 };
+
+// The interface DLL of a printer's driver record, loaded from the driver directory; NULL with the
+// error set.
+HMODULE loadInterfaceDll(HANDLE printer);
 
 // The printer extension of a DC; nullptr for any other DC.
 PrinterDc* printerDc(HDC hdc, std::shared_ptr<DcObject>* keep = nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures/printdc/printdc_machine.h"
+#include "gdi/printer_dc.h"
 #include "qvtesting/printers.h"
 
 namespace {
@@ -81,6 +82,22 @@ TEST_F(PrintDcCaps, UnknownPrintersAndStrayDriverFilesAreRefused) {
   SetLastError(0);
   EXPECT_EQ(CreateDCW(nullptr, u"Stand-in Printer", nullptr, nullptr), nullptr);
   EXPECT_NE(GetLastError(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintDcCaps, DeviceCapabilitiesReachTheInterfaceDll) {
+  writeFile("C:\\printdc.log", "");
+  WORD papers[2] = {};
+  EXPECT_EQ(DeviceCapabilitiesW(u"Caps Printer", nullptr, 2, reinterpret_cast<LPWSTR>(papers), nullptr), 2);
+  EXPECT_EQ(papers[0], 1);
+  EXPECT_EQ(papers[1], 9);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Caps Printer", nullptr, 2, nullptr, nullptr), 2);
+  EXPECT_EQ(log(), "devcaps 2 Caps Printer\ndevcaps 2 Caps Printer\n");
+  EXPECT_EQ(DeviceCapabilitiesW(u"No Such Printer", nullptr, 2, nullptr, nullptr), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
 }
 
 }  // namespace
