@@ -23,6 +23,8 @@ typedef struct _DOCINFOW {
 } DOCINFOW, *LPDOCINFOW;
 #define SP_ERROR (-1)
 #define QUERYESCSUPPORT 8
+#define GETPHYSPAGESIZE 12
+#define GETPRINTINGOFFSET 13
 extern "C" {
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
 int WINAPI EndDoc(HDC hdc);
@@ -32,6 +34,7 @@ int WINAPI EndPage(HDC hdc);
 int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc);
 int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                                const DEVMODEW* pDevMode);
+int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 }
 

@@ -101,3 +101,23 @@ TEST_F(PrintDcCaps, DeviceCapabilitiesReachTheInterfaceDll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintDcCaps, EscapeAnswersPageGeometryFromGdiInfo) {
+  HDC hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  POINT size = {}, offset = {};
+  EXPECT_EQ(Escape(hdc, GETPHYSPAGESIZE, 0, nullptr, &size), 1);
+  EXPECT_EQ(size.x, 5100);
+  EXPECT_EQ(size.y, 6600);
+  EXPECT_EQ(Escape(hdc, GETPRINTINGOFFSET, 0, nullptr, &offset), 1);
+  EXPECT_EQ(offset.x, 200);
+  EXPECT_EQ(offset.y, 150);
+  WORD asked = GETPHYSPAGESIZE;
+  EXPECT_EQ(Escape(hdc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), nullptr), 1);
+  EXPECT_EQ(Escape(hdc, GETPHYSPAGESIZE, 0, nullptr, nullptr), -1);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+}  // namespace
