@@ -16,11 +16,6 @@
 #include <string>
 #include <vector>
 
-// The error of a driver that cannot be loaded or enabled (winerror.h lacks it).
-#ifndef ERROR_BAD_DRIVER
-#define ERROR_BAD_DRIVER 2001L
-#endif
-
 namespace qv::gdi {
 namespace {
 

@@ -1063,3 +1063,4 @@ static_assert(sizeof(TRIVERTEX) == 16 && sizeof(GRADIENT_TRIANGLE) == 12 && size
 // Fonts and text, and character sets.
 #include <wingdi_charset.h>
 #include <wingdi_text.h>
+#include <wingdi_print.h>
