@@ -57,14 +57,7 @@ class SplBindingTest : public qvtest::MachineTest {
   std::string endDocument() {
     EndDocPrinter(printer_);
     jobId_ = 0;
-    FILE* f = fopen((machine() + "/ports/LPT1").c_str(), "rb");
-    if (!f) return "";
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
+    return portData("LPT1");
   }
   // The model's four scripts for a one-page job.
   void runJob() {

@@ -102,14 +102,7 @@ class JobTest : public qvtest::MachineTest {
   std::string received() {
     if (jobId_) EndDocPrinter(printer_);
     jobId_ = 0;
-    FILE* f = fopen((machine() + "/ports/LPT1").c_str(), "rb");
-    if (!f) return "";
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
+    return portData("LPT1");
   }
   EnableInstance instance;
   std::unique_ptr<EnabledDevice> device_;

@@ -147,6 +147,13 @@ std::string MachineTest::readFile(const std::string& windowsPath) const {
   return s.str();
 }
 
+std::string MachineTest::portData(const std::string& port) const {
+  std::ifstream in(machine_ + "/ports/" + port, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 bool MachineTest::exists(const std::string& windowsPath) const {
   struct stat st;
   return stat(hostPath(windowsPath).c_str(), &st) == 0;

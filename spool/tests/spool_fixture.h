@@ -115,16 +115,6 @@ class SpoolModuleTest : public qvtest::MachineTest {
     return portData("LPT1");
   }
 
-  std::string portData(const std::string& port) const {
-    FILE* f = fopen((machine() + "/ports/" + port).c_str(), "rb");
-    if (!f) return "";
-    std::string bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
-  }
   // Names of the module's temporary files ("QVM*.TMP") in the temporary folder.
   std::vector<std::string> tempFiles() const {
     std::vector<std::string> names;

@@ -100,18 +100,6 @@ class SpoolerTest : public qvtest::MachineTest {
     return code;
   }
 
-  // What port P received: the machine file ports/P.
-  std::string portData(const std::string& port) const {
-    std::string path = machine() + "/ports/" + port;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "";
-    std::string data;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) data.append(buffer, n);
-    fclose(f);
-    return data;
-  }
   bool portExists(const std::string& port) const {
     FILE* f = fopen((machine() + "/ports/" + port).c_str(), "rb");
     if (f) fclose(f);

@@ -26,6 +26,8 @@ class MachineTest : public ::testing::Test {
   void writeFile(const std::string& windowsPath, const std::string& content) const;
   std::string readFile(const std::string& windowsPath) const;
   bool exists(const std::string& windowsPath) const;
+  // What the printer on port P received: the machine file ports/P ("" when there is none).
+  std::string portData(const std::string& port) const;
 
  private:
   std::string machine_;
