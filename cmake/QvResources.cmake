@@ -13,7 +13,7 @@ function(qv_add_resources target script)
     list(APPEND includes /I ${dir})
   endforeach()
   add_custom_command(OUTPUT ${res}
-    COMMAND ${QV_LLVM_RC} /C 65001 ${includes} /FO ${res} ${script}
+    COMMAND ${QV_LLVM_RC} /C 65001 ${includes} /FO ${res} -- ${script}
     DEPENDS ${script}
     IMPLICIT_DEPENDS C ${script}
     COMMENT "Compiling resources ${script}")
