@@ -3,6 +3,7 @@
 // brush and text code take their slots in these tables when that code is built in; until then the base
 // forms answer 0.
 #include <pclxl/device_internal.h>
+#include <pclxl/drawing.h>
 #include <pclxl/encoder.h>
 
 #include <common/pool.h>
@@ -16,7 +17,10 @@ void baseDestroy(XlDevice* pDevice, DWORD flags) {
   if (c.hpalDefault) EngDeletePalette(c.hpalDefault);
   c.hpalDefault = nullptr;
   XlEncoderFree(&c.encoder);
-  // Font state and the downloaded-font list: released by the soft-font code (XlFontStateRelease).
+  XlFontStateRelease(pDevice);
+  XlDeviceFontRelease(pDevice);
+  XlTextStateRelease(pDevice);
+  XlJpegRelease(pDevice);
   for (XlStream* s : {&c.mainStream, &c.jpegStream, &c.overlayStream, &c.savedStream}) XlStreamFreeBuffer(s);
   if (flags & 1) PoolFree(pDevice);
 }
@@ -44,17 +48,12 @@ BOOL noCopyBits(XlDevice*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POIN
 ULONG halftoneDither(XlDevice*, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
 BOOL noFillPath(XlDevice*, SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return FALSE; }
 BOOL noPaint(XlDevice*, SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) { return FALSE; }
-BOOL noRealizeBrush(XlDevice*, BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
 BOOL noStretchBlt(XlDevice*, SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
                   RECTL*, POINTL*, ULONG) {
   return FALSE;
 }
 BOOL noStretchBltROP(XlDevice*, SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
                      RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  return FALSE;
-}
-BOOL noGradientFill(XlDevice*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*,
-                    ULONG) {
   return FALSE;
 }
 BOOL noStrokePath(XlDevice*, SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
@@ -71,24 +70,26 @@ const XlDeviceOps g_xlDeviceOps = {
     baseDestroy,      XlDeviceResetPDEV, baseEnableSurface, baseDisableSurface, XlDeviceStartDoc,
     XlDeviceEndDoc,   XlDeviceStartPage, XlDeviceSendPage,  noBanding,          noBanding,
     XlDeviceEscape,   noBitBlt,          noCopyBits,        halftoneDither,     noFillPath,
-    noPaint,          noRealizeBrush,    noStretchBlt,      noStretchBltROP,    noGradientFill,
+    noPaint,          XlDeviceRealizeBrush, noStretchBlt,      noStretchBltROP,    XlDeviceGradientFill,
     noStrokePath,     noStrokeAndFillPath, XlDeviceFillDevInfo,
 };
 
 const XlDeviceOps g_xlBandDeviceOps = {
-    surfaceDestroy,   XlDeviceResetPDEV,     XlBandEnableSurface, surfaceDisable,     XlDeviceStartDoc,
-    XlDeviceEndDoc,   XlBandStartPage,       XlBandSendPage,      XlBandStartBanding, XlBandNextBand,
-    XlDeviceEscape,   noBitBlt,              noCopyBits,          halftoneDither,     noFillPath,
-    noPaint,          noRealizeBrush,        noStretchBlt,        noStretchBltROP,    noGradientFill,
-    noStrokePath,     noStrokeAndFillPath,   XlBandFillDevInfo,
+    surfaceDestroy,       XlDeviceResetPDEV,    XlBandEnableSurface,  surfaceDisable,
+    XlDeviceStartDoc,     XlDeviceEndDoc,       XlBandStartPage,      XlBandSendPage,
+    XlBandStartBanding,   XlBandNextBand,       XlDeviceEscape,       XlBandBitBlt,
+    XlBandCopyBits,       XlBandDitherColor,    noFillPath,           noPaint,
+    XlDeviceRealizeBrush, XlBandStretchBlt,     XlBandStretchBltROP,  XlBandGradientFill,
+    noStrokePath,         noStrokeAndFillPath,  XlBandFillDevInfo,
 };
 
 const XlDeviceOps g_xlVectorDeviceOps = {
-    surfaceDestroy,   XlDeviceResetPDEV,     XlVectorEnableSurface, surfaceDisable,   XlDeviceStartDoc,
-    XlDeviceEndDoc,   XlDeviceStartPage,     XlDeviceSendPage,      noBanding,        noBanding,
-    XlDeviceEscape,   noBitBlt,              noCopyBits,            halftoneDither,   noFillPath,
-    noPaint,          noRealizeBrush,        noStretchBlt,          noStretchBltROP,  noGradientFill,
-    noStrokePath,     noStrokeAndFillPath,   XlVectorFillDevInfo,
+    surfaceDestroy,       XlDeviceResetPDEV,    XlVectorEnableSurface, surfaceDisable,
+    XlDeviceStartDoc,     XlDeviceEndDoc,       XlDeviceStartPage,     XlDeviceSendPage,
+    noBanding,            noBanding,            XlDeviceEscape,        XlVectorBitBlt,
+    XlVectorCopyBits,     halftoneDither,       XlVectorFillPath,      XlVectorPaint,
+    XlDeviceRealizeBrush, XlVectorStretchBlt,   XlVectorStretchBltROP, XlVectorGradientFill,
+    XlVectorStrokePath,   XlVectorStrokeAndFillPath, XlVectorFillDevInfo,
 };
 
 XlDevice* XlCheckedDevice(void* pPdev) {

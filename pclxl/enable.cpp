@@ -1,6 +1,7 @@
 // Enabling a device: the choice of the source DEVMODE, the working settings, the geometry and derived
 // state, and the GDIINFO the engine is given; completing and disabling it.
 #include <pclxl/device_internal.h>
+#include <pclxl/drawing.h>
 #include <pclxl/encoder.h>
 #include <pclxl/script.h>
 
@@ -74,7 +75,6 @@ void deriveState(XlDevice* pDevice) {
   c.iBoldStroke = XlCfgBoldStroke(pInstance);
   const DWORD* pFlags = static_cast<const DWORD*>(XlCfgModelItem(pInstance, MODEL_ITEM_CORE_FLAGS));
   c.dwCoreFlags = pFlags ? *pFlags : 0;
-  // Text state: set up by the text code (XlTextStateInit).
   c.fBanding = FALSE;
   DWORD weights = XlCfgGrayWeights(pInstance, s);
   for (int i = 0; i < 3; ++i) c.abGrayWeights[i] = (BYTE)(weights >> (8 * i));
@@ -85,7 +85,6 @@ void deriveState(XlDevice* pDevice) {
   c.iPassThroughMode = XlCfgPassThroughMode(pInstance, s);
   c.fWrapPassThrough = XlCfgWrapPassThrough(pInstance, s);
   c.iFontDownloadMode = XlCfgFontDownloadMode(pInstance, s);
-  // JPEG compressor set-up: the image code's XlJpegSetup.
   c.cbImageBlock = XlCfgImageLimit(pInstance, s);
   c.cbFontLimit = XlCfgFontLimit(pInstance, s);
   c.pDitherCell = !c.fColour && c.iRenderMode != XL_RENDER_VECTOR
@@ -116,8 +115,11 @@ void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG
 
   fillSettings(pDevice, pSource);
   deriveState(pDevice);
-  // Device fonts: the device-font code's XlDeviceFontSetup, whose failure fails the enable.
-  // Overlay macro (iMacroMode 1): the soft-font code marks its state for the macro (XlSoftFontMarkMacro).
+  if (!XlTextStateInit(pDevice, pSource) || !XlJpegSetup(pDevice) || !XlDeviceFontSetup(pDevice)) {
+    XlOps(pDevice)->Destroy(pDevice, 1);
+    return nullptr;
+  }
+  if (XlCfgIntSetting(pInstance, pDevice->pSettings, SET_MACRO_MODE) == 1) XlSoftFontMarkMacro(pDevice);
 
   if (phsurfPatterns)
     for (ULONG i = 0; i < cPat; ++i) phsurfPatterns[i] = nullptr;
@@ -151,11 +153,11 @@ void XlDisablePDEV(void* pPdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return;
   }
-  // The last device of the process releases the device-font cache (the device-font code's
-  // XlDeviceFontCacheRelease); every device releases its JPEG compressor (XlJpegRelease).
   XlSnapshotReleaseAll(pDevice);
   XlOps(pDevice)->Destroy(pDevice, 1);
   XlCountDevice(-1);
+  // The last device of the process releases the merged glyph-set cache.
+  if (XlLiveDeviceCount() == 0) XlDeviceFontCacheRelease();
 }
 
 HSURF XlEnableSurface(void* pPdev) {

@@ -139,3 +139,12 @@ BOOL XlSetClip(XlEncoder* pEnc, CLIPOBJ* pco) {
   s.cbClipHash = cbHash;
   return TRUE;
 }
+
+void XlEncoderClearClipCache(XlEncoder* pEnc) {
+  XlGraphicsState& s = pEnc->state;
+  s.dwClipUniq = 0;
+  s.bClipComplexity = XL_CLIP_UNKNOWN;
+  for (LONG& v : s.alClipBounds) v = 0;
+  s.dwClipHash = 0;
+  s.cbClipHash = 0;
+}

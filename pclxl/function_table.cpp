@@ -2,6 +2,7 @@
 // semaphore, and their release when the graphics DLL disables the driver.
 #include <pclxl/core_table.h>
 #include <pclxl/config.h>
+#include <pclxl/drawing.h>
 #include <pclxl/script.h>
 
 #include <common/pool.h>
@@ -31,7 +32,10 @@ void fillTable() {
   t[CORE_SLOT_EVALUATE_EXPRESSION] = reinterpret_cast<void*>(XlEvaluateExpression);
   t[CORE_SLOT_QUERY_MACRO_MODE] = reinterpret_cast<void*>(XlQueryMacroMode);
   t[CORE_SLOT_DISABLE_DRIVER] = reinterpret_cast<void*>(XlDisableDriver);
-  // The text, font, brush, image and path slots are filled by the code that implements them.
+  XlFillPathSlots(t);
+  XlFillImageSlots(t);
+  XlFillFontSlots(t);
+  XlFillTextSlots(t);
 }
 
 }  // namespace

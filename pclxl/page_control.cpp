@@ -1,6 +1,7 @@
 // Document and page control: StartDoc, page start and end, EndDoc, the page counters and the
 // exchange of the main and band overlay streams; the table entries that check the device first.
 #include <pclxl/device_internal.h>
+#include <pclxl/drawing.h>
 #include <pclxl/encoder.h>
 #include <pclxl/script.h>
 
@@ -83,7 +84,8 @@ BOOL startPage(XlDevice* pDevice, BOOL fBand) {
 void finishPage(XlDevice* pDevice, BOOL fBand) {
   XlDevicePrivate& c = pDevice->core;
   runScript(pDevice, MODEL_ITEM_PAGE_END_SCRIPT);
-  // Soft fonts: the page's soft-font work ends here (XlSoftFontEndPage).
+  XlSoftFontEndPage(pDevice);
+  XlTextPageEnd(pDevice);
   c.fPageOpen = FALSE;
   flushMain(pDevice);
   if (c.fMacroFirstPage) {
@@ -207,8 +209,8 @@ BOOL XlBandNextBand(XlDevice* pDevice, SURFOBJ* pso, POINTL* pptl) {
   if (fLast) h = c.geometry.cyPrintable - c.yBand;
   INT mode = macroMode(pDevice);
   if (mode == 0 || mode == 255 || (mode == 1 && c.fMacroFirstPage)) {
-    // Images: the band's h rows go out as one image at (0, yBand) here (XlSendBandImage), gray-converted
-    // when the output is not colour and the bitmap is 24-bit.
+    // The band's h rows go out as one image at (0, yBand).
+    if (!XlSendBandImage(pDevice, psoBand, c.yBand, h)) c.fOutputAbort = TRUE;
   }
   if (!fLast) {
     if (psoBand->pvBits) std::memset(psoBand->pvBits, 0xFF, psoBand->cjBits);
@@ -225,7 +227,7 @@ BOOL XlBandNextBand(XlDevice* pDevice, SURFOBJ* pso, POINTL* pptl) {
     if (pptl) pptl->x = pptl->y = -1;
     finishPage(pDevice, TRUE);
   }
-  // Encoder: its clip cache is cleared here (XlEncoderClearClipCache).
+  XlEncoderClearClipCache(&c.encoder);
   EngUnlockSurface(psoBand);
   (void)pso;
   return !c.fOutputAbort;

@@ -1,6 +1,7 @@
 // ResetPDEV: the new device of a reset takes over the old one's document, so that a job that changes its
 // settings between pages goes on in the same streams.
 #include <pclxl/device_internal.h>
+#include <pclxl/drawing.h>
 #include <pclxl/script.h>
 
 #include <common/pool.h>
@@ -46,7 +47,7 @@ void moveDocument(XlDevice* pNew, XlDevice* pOld) {
   n.encoder.cbScratch = o.encoder.cbScratch;
   o.encoder.pScratch = nullptr;
   o.encoder.cbScratch = 0;
-  // Font state: moved by the soft-font code (XlSoftFontMove).
+  XlSoftFontMove(pNew, pOld);
 
   std::memcpy(pNew->szDocumentName, pOld->szDocumentName, sizeof(pNew->szDocumentName));
   pNew->cPagesStarted = pOld->cPagesStarted;

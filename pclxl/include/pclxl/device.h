@@ -23,6 +23,12 @@
 
 struct SettingsSnapshot;
 struct XlDevice;
+// State blocks of the drawing code, each owned and laid out by its own code (NULL until set up).
+struct XlPathState;
+struct XlImageState;
+struct XlDeviceFontState;
+struct XlSoftFontState;
+struct XlTextState;
 
 typedef BOOL (*PFN_XL_WRITE_CALLBACK)(void* pPdev, DWORD code, const void* pData, DWORD cb);
 // Removes every downloaded soft font of the device (installed by the soft-font code).
@@ -114,6 +120,13 @@ struct XlDevicePrivate {
   // The encoder's fields (the current cached printer state among them) and the band overlay stream's state.
   XlEncoder encoder;
   XlGraphicsState overlayState;
+
+  // The drawing code's own state.
+  XlPathState* pPaths;
+  XlImageState* pImages;
+  XlDeviceFontState* pDeviceFonts;
+  XlSoftFontState* pSoftFonts;
+  XlTextState* pText;
 };
 
 struct XlDevice {

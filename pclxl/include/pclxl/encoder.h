@@ -96,5 +96,7 @@ void XlSetColorTreatment(XlEncoder* pEnc, DWORD type);
 // Clip: NULL or a trivial clip is none. FALSE (ERROR_NOT_ENOUGH_MEMORY, nothing written, cache kept)
 // when a complex clip's outline cannot be had.
 BOOL XlSetClip(XlEncoder* pEnc, CLIPOBJ* pco);
+// Forgets the cached clip, so the next drawing writes its clip again (or SetClipToPage when it has none).
+void XlEncoderClearClipCache(XlEncoder* pEnc);
 // The hash of a path's records (flags, count, points) over the CRC table; *pcb takes the bytes fed.
 DWORD XlPathHash(const XlEncoder* pEnc, PATHOBJ* ppo, DWORD* pcb);

@@ -20,6 +20,7 @@ struct XlDevice;
 #define XL_CLIP_NONE 0
 #define XL_CLIP_RECT 1
 #define XL_CLIP_COMPLEX 3
+#define XL_CLIP_UNKNOWN 0xFF  // the printer's clip is not known: the next drawing sets it
 
 // Bits of XlEncoder::dwCallFlags, cleared by every drawing entry when it returns.
 #define XL_CALL_ROP_SET 0x01

@@ -1,0 +1,5 @@
+// The JPEG compressor of the image writer.
+#include <pclxl/drawing.h>
+
+BOOL XlJpegSetup(XlDevice*) { return TRUE; }
+void XlJpegRelease(XlDevice*) {}
