@@ -1,2 +1,2 @@
-# The device-font and soft-font code of the core and its tests.
-target_sources(qvpclxl PRIVATE device_fonts.cpp soft_fonts.cpp)
+# The device-font code of the core and its tests.
+target_sources(qvpclxl PRIVATE device_fonts.cpp)

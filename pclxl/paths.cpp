@@ -1,6 +1,7 @@
 // The path entries of the function table and the vector device's path drawing.
 #include <pclxl/core_table.h>
 #include <pclxl/drawing.h>
+#include <pclxl/paths.h>
 
 void XlFillPathSlots(void**) {}
 
@@ -13,3 +14,5 @@ BOOL XlVectorStrokeAndFillPath(XlDevice*, SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ
                                POINTL*, MIX, FLONG) {
   return FALSE;
 }
+
+BOOL XlFillRectangle(XlDevice*, RECTL*, BRUSHOBJ*, CLIPOBJ*, BYTE) { return FALSE; }
