@@ -616,6 +616,86 @@ typedef struct _FD_GLYPHSET {
 #define QFT_KERNPAIRS 2L
 #define QFT_GLYPHSET 3L
 
+// DrvQueryFontTree QFT_KERNPAIRS: pairs ending with a zeroed pair.
+typedef struct _FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  SHORT fwdKern;
+} FD_KERNINGPAIR;
+
+// DrvQueryAdvanceWidths modes
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+
+// DrvQueryFontData QFD_MAXEXTENTS: the extents of a realized font.
+typedef struct _POINTE {
+  FLOATL x;
+  FLOATL y;
+} POINTE, *PPOINTE;
+
+typedef struct _FD_XFORM {
+  FLOATL eXX;
+  FLOATL eXY;
+  FLOATL eYX;
+  FLOATL eYY;
+} FD_XFORM, *PFD_XFORM;
+
+typedef struct _FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;
+  POINTE pteSide;
+  LONG lD;
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeOut;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+} FD_DEVICEMETRICS, *PFD_DEVICEMETRICS;
+
+// DrvFontManagement GETEXTENDEDTEXTMETRICS: the 52-byte extended text metrics of a device font.
+#define GETEXTENDEDTEXTMETRICS 256
+typedef struct _EXTTEXTMETRIC {
+  SHORT emSize;
+  SHORT emPointSize;
+  SHORT emOrientation;
+  SHORT emMasterHeight;
+  SHORT emMinScale;
+  SHORT emMaxScale;
+  SHORT emMasterUnits;
+  SHORT emCapHeight;
+  SHORT emXHeight;
+  SHORT emLowerCaseAscent;
+  SHORT emLowerCaseDescent;
+  SHORT emSlant;
+  SHORT emSuperScript;
+  SHORT emSubScript;
+  SHORT emSuperScriptSize;
+  SHORT emSubScriptSize;
+  SHORT emUnderlineOffset;
+  SHORT emUnderlineWidth;
+  SHORT emDoubleUpperUnderlineOffset;
+  SHORT emDoubleLowerUnderlineOffset;
+  SHORT emDoubleUpperUnderlineWidth;
+  SHORT emDoubleLowerUnderlineWidth;
+  SHORT emStrikeOutOffset;
+  SHORT emStrikeOutWidth;
+  WORD emKernPairs;
+  WORD emKernTracks;
+} EXTTEXTMETRIC, *PEXTTEXTMETRIC;
+
 // DrvQueryPerBandInfo
 typedef struct _PERBANDINFO {
   BOOL bRepeatThisBand;
@@ -767,6 +847,10 @@ static_assert(sizeof(FONTOBJ) == 44 && offsetof(FONTOBJ, pvConsumer) == 36, "FON
 static_assert(sizeof(GLYPHPOS) == 16 && sizeof(STROBJ) == 36, "GLYPHPOS and STROBJ");
 static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, ptqD) == 48, "GLYPHDATA is 64 bytes");
 static_assert(sizeof(WCRUN) == 8 && sizeof(FD_GLYPHSET) == 24, "glyph sets");
+static_assert(sizeof(FD_KERNINGPAIR) == 6 && sizeof(EXTTEXTMETRIC) == 52, "kerning pairs and extended metrics");
+static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, cxMax) == 64, "FD_DEVICEMETRICS is 124 bytes");
+static_assert(offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76 && offsetof(FD_DEVICEMETRICS, lMinD) == 116,
+              "FD_DEVICEMETRICS leading and widths");
 static_assert(sizeof(PERBANDINFO) == 20 && sizeof(ENG_TIME_FIELDS) == 16, "band info and time fields");
 static_assert(sizeof(BLENDOBJ) == 4, "BLENDOBJ is 4 bytes");
 #endif

@@ -18,6 +18,13 @@ typedef struct tagCHARSETINFO {
   FONTSIGNATURE fs;
 } CHARSETINFO, *PCHARSETINFO, *LPCHARSETINFO;
 
+// Character sets of fonts.
+#ifndef ANSI_CHARSET
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+#endif
+
 #define TCI_SRCCHARSET 1
 #define TCI_SRCCODEPAGE 2
 #define TCI_SRCFONTSIG 3
