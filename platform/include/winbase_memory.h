@@ -168,6 +168,11 @@ typedef struct _SYSTEM_INFO {
 
 void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 
+// TRUE when any byte of the range cannot be read (or written) by the calling process; a range of 0
+// bytes is good. The probe never raises a fault.
+BOOL WINAPI IsBadReadPtr(const void* lp, UINT_PTR ucb);
+BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
+
 // Test hook: the nth VirtualAlloc commit from now (1 = the next) fails with
 // ERROR_NOT_ENOUGH_MEMORY and changes nothing; 0 cancels.
 void WINAPI QvFailVirtualCommit(UINT nth);
