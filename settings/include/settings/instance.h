@@ -49,9 +49,16 @@ struct DriverInstance {
   DWORD dwMagic;                  // 0x00 DRIVER_INSTANCE_MAGIC
   DWORD cbHeader;                 // 0x04 DRIVER_INSTANCE_HEADER_SIZE
   DWORD dwOsVersion;              // 0x08 0x400, 0x500 or 0x501
-  BYTE abModules0C[0x18];         // 0x0c-0x23 module handles of the building DLL
+  HMODULE hUiModule;              // 0x0c UI core (interface DLL)
+  HMODULE hCoreModule;            // 0x10 PCL XL core (graphics DLL)
+  HMODULE hCoreModule2;           // 0x14 the core loaded again, passed to its GetFuncTable
+  HMODULE hReserved18;            // 0x18 reserved, freed when set
+  DWORD dwReserved1C;             // 0x1c
+  HMODULE hJfModule;              // 0x20 job finishing recorder or NULL (graphics DLL)
   HMODULE hLanguageDll;           // 0x24
-  BYTE abModules28[0x0c];         // 0x28-0x33 font resource DLL, reference count, own module
+  HMODULE hFontResourceDll;       // 0x28 NULL when absent
+  LONG cRef;                      // 0x2c live device objects (graphics DLL)
+  HMODULE hSelf;                  // 0x30 the DLL that built the record
   DWORD cAddOns;                  // 0x34
   DWORD iModel;                   // 0x38
   DWORD dwPrinterClass;           // 0x3c model item 60
@@ -60,9 +67,12 @@ struct DriverInstance {
   DWORD cbDocumentPart;           // 0x48
   const ModelRecord* pModel;      // 0x4c
   const WCHAR* pszModelName;      // 0x50
-  BYTE abGraphicsDll54[4];        // 0x54 name of the graphics DLL
+  const WCHAR* pszGraphicsDll;    // 0x54 the graphics DLL's file name
   DriverDevmode* pDefaultDevmode; // 0x58
-  BYTE abTables5C[0x10];          // 0x5c-0x6b tables of the UI core and the PCL XL core
+  const void* pUiTable;           // 0x5c UI core table (interface DLL)
+  void* const* pCoreTable;        // 0x60 PCL XL core table (graphics DLL)
+  const void* pCoreReserved;      // 0x64 core slot 61, kept unused
+  DWORD dwReserved68;             // 0x68
   PFN_GET_MODEL_ITEM pfnGetModelItem;          // 0x6c
   const JfHookTable* pJfTable;                 // 0x70
   const HostServiceTable* pHostServices;       // 0x74
@@ -97,6 +107,12 @@ struct DriverInstance {
 
 static_assert(sizeof(DriverInstance) == DRIVER_INSTANCE_HEADER_SIZE);
 static_assert(offsetof(DriverInstance, dwOsVersion) == 0x08 && offsetof(DriverInstance, hLanguageDll) == 0x24);
+static_assert(offsetof(DriverInstance, hUiModule) == 0x0c && offsetof(DriverInstance, hCoreModule) == 0x10);
+static_assert(offsetof(DriverInstance, hCoreModule2) == 0x14 && offsetof(DriverInstance, hReserved18) == 0x18);
+static_assert(offsetof(DriverInstance, hJfModule) == 0x20 && offsetof(DriverInstance, hFontResourceDll) == 0x28);
+static_assert(offsetof(DriverInstance, cRef) == 0x2c && offsetof(DriverInstance, hSelf) == 0x30);
+static_assert(offsetof(DriverInstance, pszGraphicsDll) == 0x54 && offsetof(DriverInstance, pUiTable) == 0x5c);
+static_assert(offsetof(DriverInstance, pCoreTable) == 0x60 && offsetof(DriverInstance, pCoreReserved) == 0x64);
 static_assert(offsetof(DriverInstance, cAddOns) == 0x34 && offsetof(DriverInstance, iModel) == 0x38);
 static_assert(offsetof(DriverInstance, dwPrinterClass) == 0x3c);
 static_assert(offsetof(DriverInstance, cbModelBlockOffset) == 0x40 && offsetof(DriverInstance, cbDevmodeTotal) == 0x44);
@@ -117,3 +133,56 @@ static_assert(offsetof(DriverInstance, pJfConfig) == 0xcc && offsetof(DriverInst
 static_assert(offsetof(DriverInstance, pfnHook) == 0xd4 && offsetof(DriverInstance, pfnWritePrinterData) == 0xd8);
 static_assert(offsetof(DriverInstance, pfnReadPrinterData) == 0xdc && offsetof(DriverInstance, pfnAddDataFile) == 0xe0);
 static_assert(offsetof(DriverInstance, pfnRegisterDataFile) == 0xe4);
+
+// Requests of pfnQuery (instance, PDEV or NULL, settings, HDC or 0, request, io) -> 1 when answered; an
+// unanswered request leaves the asker to its own default.
+#define QUERY_INSTRUCTION_PAGES 1
+#define QUERY_ESCAPE_VALUE 2
+#define QUERY_SHEET_ORDER 3
+#define QUERY_CELL_TABLES 5
+#define QUERY_RESET_CHANGE 6
+#define QUERY_BOOKLET_LAYOUT 7
+#define QUERY_PAGE_ORDER 8
+#define QUERY_DUPLEX_PROMPT 9
+#define QUERY_NUP_ORIENTATION 10
+#define QUERY_FONT_SLOTS 11
+#define QUERY_FONT_MATCH 12
+#define QUERY_GLYPH_FONTS 13
+#define QUERY_PAGE_EVENT 21
+#define QUERY_SUPPRESS_JOURNAL 22
+#define QUERY_REPEAT_COUNT 23
+#define QUERY_OUTPUT_PAPER 24
+#define QUERY_COVER_PAGES 25
+
+// Reply of QUERY_SHEET_ORDER.
+struct SheetOrderReply {
+  DWORD dwValue;  // left as it is
+  DWORD dwMode;   // 3 for the staple values 8 and 9, else 1
+  DWORD dwFlag;   // 1
+};
+static_assert(sizeof(SheetOrderReply) == 12);
+
+// Reply of QUERY_BOOKLET_LAYOUT.
+struct BookletLayoutReply {
+  WORD wGutter;
+  WORD wCreep;
+  WORD wSignatureCode;
+  WORD wUnchanged;
+  DWORD dwFillSignature;
+};
+static_assert(sizeof(BookletLayoutReply) == 12 && offsetof(BookletLayoutReply, dwFillSignature) == 8);
+
+// The io of requests 22-24: {size 12, type = the request code, 0, the value}.
+struct TypedValueRecord {
+  DWORD cbSize;
+  WORD wType;
+  WORD wReserved;
+  BYTE abValue[4];
+};
+static_assert(sizeof(TypedValueRecord) == 12 && offsetof(TypedValueRecord, abValue) == 8);
+
+// Codes of pfnHook (instance, target, 0, code, data, 0) -> 1 when handled. The drawing hook codes 7-35 are
+// the graphics DLL's own.
+#define HOOK_QUERY_WANTED 0
+#define HOOK_PAPER_GEOMETRY 2
+#define HOOK_PAPER_INFO 39
