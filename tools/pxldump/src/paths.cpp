@@ -1,0 +1,128 @@
+// The path replayer and the even-odd and non-zero filler.
+#include "pxldump/paths.h"
+
+#include <cmath>
+
+namespace pxldump {
+namespace {
+
+constexpr int kCurveSteps = 16;
+
+class Replayer {
+ public:
+  void run(const Dump& dump) {
+    for (size_t i = 0; i < dump.items.size(); ++i) {
+      const Item& item = dump.items[i];
+      if (item.kind == ItemKind::Operator) step(item, i);
+    }
+  }
+  std::vector<PaintedPath> painted;
+
+ private:
+  void step(const Item& item, size_t index) {
+    switch (item.op) {
+      case 0x6E: evenOdd_ = item.number("FillMode", 1) != 0; break;
+      case 0x85: path_.clear(); break;
+      case 0x6B: {
+        const Value* p = item.value("Point");
+        if (!p) break;
+        current_ = {p->number(0), p->number(1)};
+        start_ = current_;
+        path_.push_back(Subpath{{current_}, false});
+        break;
+      }
+      case 0x9D: lines(item); break;
+      case 0x95: curves(item); break;
+      case 0x84:
+        if (!path_.empty()) path_.back().closed = true;
+        current_ = start_;
+        break;
+      case 0xA0: rectangle(item); break;
+      case 0x86: painted.push_back(PaintedPath{path_, evenOdd_, index}); break;
+      default: break;
+    }
+  }
+
+  Subpath& open() {
+    if (path_.empty() || path_.back().closed) path_.push_back(Subpath{{current_}, false});
+    return path_.back();
+  }
+
+  void lines(const Item& item) {
+    Subpath& s = open();
+    if (const Value* end = item.value("EndPoint")) {
+      current_ = {current_.x + end->number(0), current_.y + end->number(1)};
+      s.points.push_back(current_);
+      return;
+    }
+    for (const Point& d : item.data.points) {
+      current_ = {current_.x + d.x, current_.y + d.y};
+      s.points.push_back(current_);
+    }
+  }
+
+  void curves(const Item& item) {
+    Subpath& s = open();
+    const std::vector<Point>& d = item.data.points;
+    for (size_t i = 0; i + 2 < d.size(); i += 3) {
+      PathPoint p0 = current_;
+      PathPoint c[3];
+      for (int k = 0; k < 3; ++k) c[k] = {p0.x + d[i + k].x, p0.y + d[i + k].y};
+      for (int t = 1; t <= kCurveSteps; ++t) {
+        double u = double(t) / kCurveSteps, v = 1 - u;
+        double a = v * v * v, b = 3 * v * v * u, cc = 3 * v * u * u, e = u * u * u;
+        s.points.push_back({a * p0.x + b * c[0].x + cc * c[1].x + e * c[2].x,
+                            a * p0.y + b * c[0].y + cc * c[1].y + e * c[2].y});
+      }
+      current_ = c[2];
+    }
+  }
+
+  void rectangle(const Item& item) {
+    const Value* box = item.value("BoundingBox");
+    if (!box || box->size() < 4) return;
+    double l = box->number(0), t = box->number(1), r = box->number(2), b = box->number(3);
+    path_.push_back(Subpath{{{l, t}, {r, t}, {r, b}, {l, b}}, true});
+    current_ = start_ = {l, t};
+  }
+
+  std::vector<Subpath> path_;
+  PathPoint current_;
+  PathPoint start_;
+  bool evenOdd_ = false;  // the printer's fill mode after BeginPage is non-zero winding
+};
+
+}  // namespace
+
+std::vector<PaintedPath> replayPaths(const Dump& dump) {
+  Replayer r;
+  r.run(dump);
+  return std::move(r.painted);
+}
+
+bool pathContains(const std::vector<Subpath>& subpaths, double x, double y, bool evenOdd) {
+  int winding = 0, crossings = 0;
+  for (const Subpath& s : subpaths) {
+    size_t n = s.points.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PathPoint& a = s.points[i];
+      const PathPoint& b = s.points[(i + 1) % n];
+      if ((a.y <= y) == (b.y <= y)) continue;
+      double xCross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (xCross <= x) continue;
+      ++crossings;
+      winding += b.y > a.y ? 1 : -1;
+    }
+  }
+  return evenOdd ? (crossings & 1) != 0 : winding != 0;
+}
+
+std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int width, int height, bool evenOdd) {
+  std::vector<uint8_t> mask(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0), 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      mask[size_t(y) * size_t(width) + size_t(x)] = pathContains(subpaths, x + 0.5, y + 0.5, evenOdd) ? 1 : 0;
+  return mask;
+}
+
+}  // namespace pxldump
