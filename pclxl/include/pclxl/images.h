@@ -14,6 +14,12 @@
 #define XL_METHOD_PACKBITS_OR_NONE 6
 #define XL_METHOD_DELTA_ROW 7
 
+// CompressMode values of ReadImage.
+#define XL_COMPRESS_NONE 0
+#define XL_COMPRESS_RLE 1
+#define XL_COMPRESS_JPEG 2
+#define XL_COMPRESS_DELTA_ROW 3
+
 // XlDeltaRow's answer when a row's commands do not fit the room given.
 #define XL_DELTA_NO_ROOM 0x80000000u
 
@@ -39,11 +45,12 @@ BOOL XlWriteImage(XlDevice* pDevice, const XlImageSource* pSource, CLIPOBJ* pco,
                   BOOL fDirectWhite, BOOL fIndexed, BOOL fTrim, BOOL fStretch, BOOL fGray, BOOL fSwap);
 
 // PackBits (TIFF) coding of one row into pOut; with fInvert every byte is complemented first; unless
-// fUnpadded the row is padded to a multiple of 4 bytes with copies of its last byte. Bytes written; the
-// output needs at most n + (n + 126) / 127 + 4 bytes.
+// fUnpadded the row is padded to a multiple of 4 bytes with copies of its last byte. Bytes written, at
+// most XlPackBitsBound(n).
 DWORD XlPackBits(const BYTE* pRow, DWORD n, BOOL fInvert, BYTE* pOut, BOOL fUnpadded);
-// The worst-case coded size of an n-byte row.
-inline DWORD XlPackBitsBound(DWORD n) { return n + (n + 126) / 127 + 4; }
+// The worst-case coded size of an n-byte row: since two equal bytes always start a repeat run, a single
+// byte followed by a pair codes 3 bytes into 4; the padding adds at most a run of 2 bytes.
+inline DWORD XlPackBitsBound(DWORD n) { return n + (n + 2) / 3 + 4; }
 
 // Delta-row coding of one row against the seed row: a little-endian uint16 byte count and the commands.
 // The first byte compares under bFirstMask. Bytes written, or XL_DELTA_NO_ROOM when they exceed cbRoom.
