@@ -123,6 +123,17 @@ std::unique_ptr<FontRealization> FontRealization::create(const RealizeRequest& r
   return font;
 }
 
+std::unique_ptr<FontRealization> FontRealization::createFromFace(const FontMatch& match, const RealizeRequest& request,
+                                                                const std::u16string& faceName) {
+  std::unique_ptr<FontRealization> font(new FontRealization());
+  font->match_ = match;
+  font->faceNameOverride_ = faceName;
+  if (!font->setUpMatched(request)) return nullptr;
+  std::lock_guard<std::mutex> guard(registryLock());
+  registry()[&font->fo_] = font.get();
+  return font;
+}
+
 FontRealization::~FontRealization() {
   {
     std::lock_guard<std::mutex> guard(registryLock());
@@ -141,6 +152,10 @@ FontRealization* FontRealization::from(FONTOBJ* pfo) {
 
 bool FontRealization::setUp(const RealizeRequest& request) {
   if (!matchFont(request.lf, match_)) return false;
+  return setUpMatched(request);
+}
+
+bool FontRealization::setUpMatched(const RealizeRequest& request) {
   file_ = readFile(match_.face->hostPath);
   if (!file_) return qv::fail(ERROR_FILE_NOT_FOUND);
   std::lock_guard<std::recursive_mutex> guard(freetypeLock());
@@ -187,7 +202,10 @@ bool FontRealization::setUp(const RealizeRequest& request) {
   fo_.iFace = ULONG(match_.face->index + 1);
   fo_.iTTUniq = match_.face->ttUniq;
   fo_.iFile = match_.face->ttUniq;
-  fo_.flFontType = FO_TYPE_TRUETYPE | (match_.simulateBold ? FO_SIM_BOLD : 0) |
+  // Outlines in glyf are TrueType; other sfnt outlines (CFF) are not.
+  FT_ULong cbGlyf = 0;
+  const bool glyf = FT_Load_Sfnt_Table(face_, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &cbGlyf) == 0;
+  fo_.flFontType = (glyf ? FO_TYPE_TRUETYPE : FO_TYPE_OPENTYPE) | (match_.simulateBold ? FO_SIM_BOLD : 0) |
                    (match_.simulateItalic ? FO_SIM_ITALIC : 0);
   fo_.cxMax = ULONG(std::ceil(ifiMetrics()->fwdMaxCharInc * n1)) + (match_.simulateBold ? 1 : 0);
   fo_.sizLogResPpi = SIZE{request.dpiX, request.dpiY};
@@ -208,7 +226,7 @@ void FontRealization::buildIfiMetrics(LONG dpiX, LONG dpiY) {
   IFIMETRICS ifi{};
   ifi.dpwszFamilyName = appendString(ifi_, f.family);
   ifi.dpwszStyleName = appendString(ifi_, f.style);
-  ifi.dpwszFaceName = appendString(ifi_, f.fullName);
+  ifi.dpwszFaceName = appendString(ifi_, faceNameOverride_.empty() ? f.fullName : faceNameOverride_);
   ifi.dpwszUniqueName = appendString(ifi_, f.fullName + u";" + f.style);
   ifi_.resize((ifi_.size() + 3) & ~size_t(3));
   ifi.cjThis = ULONG(ifi_.size());

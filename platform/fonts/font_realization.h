@@ -30,6 +30,10 @@ class FontRealization : public qv::engine::GlyphProvider {
  public:
   // nullptr with the last error set when no face matches or its file cannot be read.
   static std::unique_ptr<FontRealization> create(const RealizeRequest& request);
+  // A realization of a chosen face (tests): the simulations given, the face name replaced when
+  // faceName is not empty.
+  static std::unique_ptr<FontRealization> createFromFace(const FontMatch& match, const RealizeRequest& request,
+                                                         const std::u16string& faceName);
   ~FontRealization() override;
   FontRealization(const FontRealization&) = delete;
   FontRealization& operator=(const FontRealization&) = delete;
@@ -62,6 +66,7 @@ class FontRealization : public qv::engine::GlyphProvider {
  private:
   FontRealization() = default;
   bool setUp(const RealizeRequest& request);
+  bool setUpMatched(const RealizeRequest& request);
   void buildIfiMetrics(LONG dpiX, LONG dpiY);
   // Loads the glyph through the transform (and the simulations) into the face's slot.
   bool loadGlyph(HGLYPH hg);
@@ -75,6 +80,7 @@ class FontRealization : public qv::engine::GlyphProvider {
   FT_Face face_ = nullptr;
   EngineXform xform_;
   std::vector<BYTE> ifi_;
+  std::u16string faceNameOverride_;
   std::vector<BYTE> bits_;
   EnginePath path_;
   GLYPHDATA data_{};

@@ -140,6 +140,18 @@ ULONG APIENTRY FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
 VOID APIENTRY QvFontsFailQuery(ULONG iQuery, BOOL fail);
 // The glyph count FONTOBJ_cGetAllGlyphHandles answers for every font (0: each font's own).
 VOID APIENTRY QvFontsSetGlyphCount(ULONG cGlyphs);
+// A font realized from face iFace of a host font file with an em of lEmPixels device pixels (96 dpi
+// request). FO_SIM_BOLD and FO_SIM_ITALIC in flFontType are simulated; FO_TYPE_* bits, when given,
+// replace the font's own type. A pwszFaceName replaces the IFIMETRICS face name. NULL when the file or
+// face cannot be read. QvFontsDeleteFont frees it.
+FONTOBJ* APIENTRY QvFontsCreateFont(LPCSTR pszHostPath, LONG iFace, LONG lEmPixels, FLONG flFontType,
+                                    LPCWSTR pwszFaceName);
+VOID APIENTRY QvFontsDeleteFont(FONTOBJ* pfo);
+// The glyph handle of a character in the font (0 when it has none).
+ULONG APIENTRY QvFontsGlyphIndex(FONTOBJ* pfo, ULONG ch);
+// Makes FONTOBJ_pvTrueTypeFontFile of a font QvFontsCreateFont made answer a copy of these bytes
+// (NULL: its own file again).
+VOID APIENTRY QvFontsReplaceFile(FONTOBJ* pfo, const VOID* pvFile, ULONG cjFile);
 
 #ifdef __cplusplus
 }

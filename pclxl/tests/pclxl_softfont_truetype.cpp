@@ -1,0 +1,210 @@
+// TrueType soft fonts: real faces go out and read back as the same outlines; the header's table sets and
+// the character heads of each download mode; composites with their components; a glyph is sent once; a
+// collection member is found by its names.
+#include "softfont_fixture.h"
+
+#include <map>
+
+namespace sftest {
+namespace {
+
+// The sfnt the printer could rebuild: the "GT" tables, with glyf and loca made from the characters.
+Bytes rebuild(const pxldump::Dump& d) {
+  Bytes header;
+  for (const Bytes& b : dataOf(d, "ReadFontHeader")) header.insert(header.end(), b.begin(), b.end());
+  EXPECT_GE(header.size(), 8u + 18u);
+  if (header.size() < 26) return {};
+  std::map<std::string, Bytes> t;
+  const size_t seg = 8 + 6;  // the offset table inside the segment
+  const WORD entries = rd16(header, seg + 4);
+  for (WORD i = 1; i < entries; ++i) {
+    size_t e = seg + 12 + 16 * i;
+    std::string tag(header.begin() + e, header.begin() + e + 4);
+    DWORD off = rd32(header, e + 8), len = rd32(header, e + 12);
+    t[tag] = Bytes(header.begin() + seg + off, header.begin() + seg + off + len);
+  }
+  const WORD cGlyphs = rd16(t["maxp"], 4);
+  std::vector<Bytes> glyphs(cGlyphs);
+  for (const Bytes& c : dataOf(d, "ReadChar")) {
+    EXPECT_EQ(c[0], 1);
+    EXPECT_EQ(c[1], 0) << "class 0 in download mode 0";
+    WORD index = rd16(c, 4);
+    glyphs.at(index) = Bytes(c.begin() + 6, c.end());
+  }
+  Bytes glyf, loca;
+  for (const Bytes& g : glyphs) {
+    be32(loca, DWORD(glyf.size()));
+    glyf.insert(glyf.end(), g.begin(), g.end());
+    glyf.resize((glyf.size() + 3) & ~size_t(3), 0);
+  }
+  be32(loca, DWORD(glyf.size()));
+  put16(t["head"], 50, 1);
+  t["glyf"] = glyf;
+  t["loca"] = loca;
+  return assemble(t);
+}
+
+// The glyph's bitmap rows as the engine renders them.
+Bytes bitsOf(FONTOBJ* pfo, HGLYPH hg) {
+  GLYPHDATA* pgd = nullptr;
+  if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&pgd)) != 1 || !pgd) return {};
+  GLYPHBITS* gb = pgd->gdf.pgb;
+  Bytes out;
+  be32(out, DWORD(gb->ptlOrigin.x)), be32(out, DWORD(gb->ptlOrigin.y));
+  be32(out, DWORD(gb->sizlBitmap.cx)), be32(out, DWORD(gb->sizlBitmap.cy));
+  out.insert(out.end(), gb->aj, gb->aj + (gb->sizlBitmap.cx + 7) / 8 * gb->sizlBitmap.cy);
+  return out;
+}
+
+class SoftFontTrueType : public SoftFontTest {};
+
+TEST_F(SoftFontTrueType, RealFacesGoOutAndRebuildToTheSameOutlines) {
+  for (const char* file : {"DejaVuSans.ttf", "LiberationSerif-Regular.ttf"}) {
+    SCOPED_TRACE(file);
+    std::string path = hostFont(file);
+    ASSERT_FALSE(path.empty());
+    FONTOBJ* pfo = font(path, 60);
+    std::vector<HGLYPH> glyphs;
+    for (char16_t c : std::u16string(u"Hag&%")) glyphs.push_back(QvFontsGlyphIndex(pfo, c));
+    XlSoftFont* f = nullptr;
+    ASSERT_EQ(download(pfo, glyphs, &f), 1);
+    pxldump::Dump d = dump();
+    EXPECT_EQ(d.countOperators("BeginFontHeader"), 1u);
+    EXPECT_EQ(d.countOperators("EndFontHeader"), 1u);
+    EXPECT_EQ(d.countOperators("BeginChar"), 1u);
+    EXPECT_GE(d.countOperators("ReadChar"), glyphs.size());
+    EXPECT_EQ(d.countOperators("EndChar"), 1u);
+    EXPECT_EQ(d.firstOperator("BeginFontHeader")->value("FontName")->text(), nameOf(f));
+
+    Bytes sfnt = rebuild(d);
+    FONTOBJ* again = fontOf(sfnt, 60);
+    ASSERT_NE(again, nullptr);
+    for (HGLYPH hg : glyphs) EXPECT_EQ(bitsOf(again, hg), bitsOf(pfo, hg)) << "glyph " << hg;
+    XlSoftFontFreeAll(dev());
+  }
+}
+
+struct ModeCase {
+  INT mode;
+  std::vector<std::string> tables;
+  Bytes headOfGlyph1;  // glyph 1: 30 bytes, advance 600, left bearing 10, top bearing 81
+};
+
+TEST_F(SoftFontTrueType, HeaderTablesAndCharacterHeadsFollowTheDownloadMode) {
+  const ModeCase cases[] = {
+      {0, {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"}, {1, 0, 0, 34, 0, 1}},
+      {1, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 1, 0, 38, 0, 10, 0x02, 0x58, 0, 1}},
+      {2, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 2, 0, 40, 0, 10, 0x02, 0x58, 0, 81, 0, 1}},
+  };
+  TtfSpec spec;
+  spec.vertical = true;
+  Bytes image = buildTtf(spec);
+  auto source = tables(spec);
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    device->core.iFontDownloadMode = c.mode;
+    FONTOBJ* pfo = fontOf(image);
+    ASSERT_EQ(download(pfo, {1}), 1);
+    pxldump::Dump d = dump();
+    std::vector<Bytes> blocks = dataOf(d, "ReadFontHeader");
+    ASSERT_EQ(blocks.size(), 1u);
+    const Bytes& h = blocks[0];
+    EXPECT_EQ(Bytes(h.begin(), h.begin() + 8), (Bytes{0, 0, 0, 0, 1, 0, 0, 4}));
+    EXPECT_EQ(h[8], 'G');
+    EXPECT_EQ(h[9], 'T');
+    const DWORD entries = DWORD(c.tables.size()) + 1;
+    EXPECT_EQ(rd16(h, 14 + 4), entries);
+    EXPECT_EQ(std::string(h.begin() + 26, h.begin() + 30), "gdir");
+    DWORD at = 12 + 16 * entries, padded = 0;
+    for (size_t i = 0; i < c.tables.size(); ++i) {
+      size_t e = 26 + 16 * (i + 1);
+      EXPECT_EQ(std::string(h.begin() + e, h.begin() + e + 4), c.tables[i]);
+      const Bytes& t = source[c.tables[i]];
+      EXPECT_EQ(rd32(h, e + 4), checksum(t));
+      EXPECT_EQ(rd32(h, e + 8), at);
+      EXPECT_EQ(rd32(h, e + 12), t.size());
+      EXPECT_EQ(Bytes(h.begin() + 14 + at, h.begin() + 14 + at + t.size()), t);
+      at += DWORD((t.size() + 3) & ~size_t(3));
+      padded += DWORD((t.size() + 3) & ~size_t(3));
+    }
+    EXPECT_EQ(rd32(h, 10), 12 + 16 * entries + padded) << "segment size";
+    EXPECT_EQ(h.size(), 8 + 6 + 12 + 16 * entries + padded + 6);
+    EXPECT_EQ(Bytes(h.end() - 6, h.end()), (Bytes{0xFF, 0xFF, 0, 0, 0, 0}));
+    std::vector<Bytes> chars = dataOf(d, "ReadChar");
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(Bytes(chars[0].begin(), chars[0].begin() + c.headOfGlyph1.size()), c.headOfGlyph1);
+    EXPECT_EQ(Bytes(chars[0].begin() + c.headOfGlyph1.size(), chars[0].end()), spec.glyphs[1]);
+    XlSoftFontFreeAll(dev());
+  }
+}
+
+TEST_F(SoftFontTrueType, CompositesSendTheirComponents) {
+  struct Case {
+    bool symbol;
+    std::vector<double> codes;
+    std::vector<WORD> indices;
+  };
+  const Case cases[] = {
+      {false, {3, 1, 2}, {3, 1, 2}},           // glyph handles: each component under its index
+      {true, {3, 0xFFFF, 0xFFFF}, {3, 1, 2}},  // symbol cmap codes: components under 0xFFFF
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    TtfSpec spec;
+    spec.symbol = c.symbol;
+    spec.cmapEncoding = c.symbol ? 0 : 1;
+    FONTOBJ* pfo = fontOf(buildTtf(spec));
+    ASSERT_EQ(download(pfo, {3}, nullptr, u"C"), 1);
+    pxldump::Dump d = dump();
+    std::vector<double> codes;
+    std::vector<WORD> indices;
+    for (const pxldump::Item* it : d.operators("ReadChar")) {
+      codes.push_back(it->number("CharCode"));
+      indices.push_back(rd16(it->data.bytes, 4));
+    }
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(indices, c.indices);
+    XlSoftFontFreeAll(dev());
+  }
+}
+
+TEST_F(SoftFontTrueType, AGlyphIsSentOnce) {
+  FONTOBJ* pfo = fontOf(buildTtf());
+  ASSERT_EQ(download(pfo, {1, 2, 1}), 1);
+  ASSERT_EQ(download(pfo, {2, 1}), 1);
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.countOperators("BeginFontHeader"), 1u);
+  EXPECT_EQ(d.countOperators("ReadChar"), 2u);
+  EXPECT_EQ(d.countOperators("EndChar"), 1u) << "only an open character download is closed";
+}
+
+TEST_F(SoftFontTrueType, CollectionMemberIsFoundByFamilyOrFullName) {
+  TtfSpec first, second;
+  second.family = u"Second";
+  second.full = u"Second Wide";
+  second.glyphs.push_back(triangle(300));
+  Bytes ttc = buildTtc({first, second});
+  struct Case {
+    const WCHAR* face;
+    XlTtResult result;
+    ULONG cGlyphs;
+  };
+  const Case cases[] = {{u"Second", TT_OK, 5}, {u"Second Wide", TT_OK, 5}, {u"Tiny", TT_OK, 4},
+                        {u"Other", TT_NO_MEMBER, 0}};
+  for (const Case& c : cases) {
+    XlTtFont tt;
+    EXPECT_EQ(XlTtParse(ttc.data(), ULONG(ttc.size()), c.face, &tt), c.result);
+    if (c.result == TT_OK) {
+      EXPECT_EQ(tt.cGlyphs, c.cGlyphs);
+    }
+  }
+  // Through the engine: the second member by its full name, the face name of its realization.
+  FONTOBJ* pfo = fontOf(ttc, 40, 0, nullptr, 1);
+  XlSoftFont* f = nullptr;
+  ASSERT_EQ(download(pfo, {4}, &f), 1);
+  EXPECT_EQ(f->tt.cGlyphs, 5u);
+  EXPECT_EQ(dump().countOperators("ReadChar"), 1u);
+}
+
+}  // namespace
+}  // namespace sftest
