@@ -242,6 +242,9 @@ constexpr ModuleListEntry kModuleList[MODENTRY_COUNT] = {
     {u"QVT418WU.DLL", kWatermarkDescriptors, MODULE_ID_WATERMARK, 10100, kPlainJob},  // 33 watermark, interface
 };
 
+// The resident fonts: 46 metrics resources from id 101.
+constexpr DeviceFontList kDeviceFonts = {46, 101, DEVICE_FONTS_BY_SELECTION};
+
 constexpr ModelRecord makeRecord(const INT* pPrintSpeed) {
   ModelRecord r{};
   r.dwFormat = MODEL_RECORD_FORMAT;
@@ -292,6 +295,7 @@ constexpr ModelRecord makeRecord(const INT* pPrintSpeed) {
   r.dwItem53 = 1;
   r.cSpoolDataTypes = ARRAYSIZE(kSpoolDataTypes);
   r.pSpoolDataTypes = kSpoolDataTypes;
+  r.pDeviceFonts = &kDeviceFonts;
   r.iItem57 = -1;
   r.iItem58 = -1;
   r.pCoreOptions = &ModelCoreOptions;

@@ -69,9 +69,9 @@ TEST(ModelItems, ShippedValues) {
 }
 
 TEST(ModelItems, ItemsOfOtherFormatsAreAbsentOrPresent) {
-  const int absent[] = {17, 18, 19, 20, 21, 22, 47, 56, 67, 79};
+  const int absent[] = {17, 18, 19, 20, 21, 22, 47, 67, 79};
   const int present[] = {5,  8,  10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-                         32, 33, 34, 35, 36, 40, 44, 46, 50, 51, 55, 59, 66, 73, 75, 77, 78};
+                         32, 33, 34, 35, 36, 40, 44, 46, 50, 51, 55, 56, 59, 66, 73, 75, 77, 78};
   for (int m = 0; m < MODEL_COUNT; ++m) {
     for (int item : absent) EXPECT_EQ(ptr(model(m), item), nullptr) << item;
     for (int item : present) EXPECT_NE(ptr(model(m), item), nullptr) << item;

@@ -156,6 +156,14 @@ struct PersonalityRecord {
   ConstraintExpression pCondition;
 };
 
+// Model item 56: the device fonts, font metrics resources cFonts ids from idFirst in the font-resource module.
+#define DEVICE_FONTS_BY_SELECTION 0x00000001  // fonts without a name are selected by their PCL string
+struct DeviceFontList {
+  DWORD cFonts;
+  DWORD idFirst;
+  DWORD dwFlags;
+};
+
 // Its first word is the expression that turns framed spooler output on.
 struct FramedOutputRecord {
   ConstraintExpression pCondition;
@@ -302,7 +310,7 @@ static_assert(offsetof(ModelRecord, pPersonalities) == 292 && offsetof(ModelReco
 static_assert(offsetof(ModelRecord, pStapleExpression) == 304 && offsetof(ModelRecord, dwItem80) == 312);
 static_assert(sizeof(ModuleListEntry) == 20 && sizeof(PaperRecord) == 28 && sizeof(BinRecord) == 12);
 static_assert(sizeof(PaperGeometry) == 24 && sizeof(ResolutionRecord) == 12 && sizeof(FeatureSwitch) == 8);
-static_assert(sizeof(PersonalityRecord) == 68);
+static_assert(sizeof(PersonalityRecord) == 68 && sizeof(DeviceFontList) == 12);
 
 struct ModelTableEntry {
   WCHAR szName[32];
