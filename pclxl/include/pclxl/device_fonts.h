@@ -139,6 +139,12 @@ struct XlDeviceFontState {
   XlDeviceFontTable table;
 };
 
+// The font queries of the core's function table (slots 7, 8, 9 and 11).
+PIFIMETRICS XlQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+PVOID XlQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
+LONG XlQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize);
+BOOL XlQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs);
+
 // The number of device fonts of the device (0 without a table); DEVINFO.cFonts.
 ULONG XlDeviceFontCount(XlDevice* pDevice);
 // The entry of face index iFace (1 .. count), or NULL.
