@@ -67,6 +67,10 @@ VOID APIENTRY EngDeleteSemaphore(HSEMAPHORE hsem) { delete semaphoreOf(hsem); }
 
 BOOL APIENTRY QvEngineSemaphoreHeld(HSEMAPHORE hsem) { return hsem && semaphoreOf(hsem)->depth.load() > 0; }
 
+BOOL APIENTRY QvEngineSemaphoreHeldByThread(HSEMAPHORE hsem) {
+  return hsem && semaphoreOf(hsem)->depth.load() > 0 && semaphoreOf(hsem)->owner.load() == std::this_thread::get_id();
+}
+
 BOOL APIENTRY EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }

@@ -1,10 +1,11 @@
 // EngLoadModule, EngFindResource and EngFreeModule: a module file mapped read-only, never run,
-// and the resources embedded in it.
+// and the resources embedded in it; EngFindResource also reads a module LoadLibraryW loaded.
 #include <windows.h>
 #include <winddi.h>
 
 #include "kernel/handles.h"
 #include "kernel/machine.h"
+#include "kernel/modules.h"
 #include "kernel/unicode.h"
 #include "resources/resource_image.h"
 
@@ -119,6 +120,22 @@ MappedModule* lookup(HANDLE h) {
   return modules().count(module) ? module : nullptr;
 }
 
+// The resource image of a mapped module or of a module LoadLibraryW loaded; false with the last error
+// set for any other handle or a module without resources.
+bool resourcesOf(HANDLE h, const BYTE** image, DWORD* size) {
+  if (MappedModule* module = lookup(h)) {
+    if (!module->resources) return qv::fail(ERROR_RESOURCE_DATA_NOT_FOUND, false);
+    *image = module->resources;
+    *size = module->resourcesSize;
+    return true;
+  }
+  std::u16string path;
+  HMODULE loaded = static_cast<HMODULE>(h);
+  if (!loaded || !qv::moduleWindowsPath(loaded, path)) return qv::fail(ERROR_INVALID_HANDLE, false);
+  if (!qv::moduleResourceImage(loaded, image, size)) return qv::fail(ERROR_RESOURCE_DATA_NOT_FOUND, false);
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,13 +182,13 @@ HANDLE APIENTRY EngLoadModule(LPWSTR pwsz) {
 
 PVOID APIENTRY EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize) {
   if (pulSize) *pulSize = 0;
-  MappedModule* module = lookup(h);
-  if (!module) return qv::fail(ERROR_INVALID_HANDLE, PVOID(nullptr));
-  if (!module->resources) return qv::fail(ERROR_RESOURCE_DATA_NOT_FOUND, PVOID(nullptr));
+  const BYTE* image = nullptr;
+  DWORD imageSize = 0;
+  if (!resourcesOf(h, &image, &imageSize)) return PVOID(nullptr);
   const BYTE* data = nullptr;
   DWORD size = 0;
   bool typeSeen = false;
-  qv::forEachResource(module->resources, module->resourcesSize, [&](const qv::ResourceEntry& entry) {
+  qv::forEachResource(image, imageSize, [&](const qv::ResourceEntry& entry) {
     if (!entry.type.isOrdinal() || entry.type.id != WORD(iType)) return true;
     typeSeen = true;
     if (!entry.name.isOrdinal() || entry.name.id != WORD(iName)) return true;

@@ -821,6 +821,8 @@ VOID APIENTRY QvEngineSetAllocationCap(ULONG cjMax);
 VOID APIENTRY QvEngineSetStringBatch(ULONG cGlyphs);
 // Whether any thread holds the engine semaphore.
 BOOL APIENTRY QvEngineSemaphoreHeld(HSEMAPHORE hsem);
+// Whether the calling thread holds the engine semaphore.
+BOOL APIENTRY QvEngineSemaphoreHeldByThread(HSEMAPHORE hsem);
 // The time EngQueryLocalTime answers from now on (NULL: the real local time).
 VOID APIENTRY QvEngineSetLocalTime(const ENG_TIME_FIELDS* ptf);
 
