@@ -6,21 +6,10 @@ namespace {
 
 using pathtest::PathsTest;
 
-typedef BOOL(APIENTRY* PFN_Realize)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
-typedef ULONG(APIENTRY* PFN_Dither)(DHPDEV, ULONG, ULONG, ULONG*);
-typedef BOOL(APIENTRY* PFN_Paint)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
-typedef BOOL(APIENTRY* PFN_Stroke)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
-typedef BOOL(APIENTRY* PFN_Fill)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
-typedef BOOL(APIENTRY* PFN_StrokeFill)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                       POINTL*, MIX, FLONG);
+using namespace pathtest;
 
 class Entries : public PathsTest {
  protected:
-  template <typename F>
-  F slot(int index) {
-    return reinterpret_cast<F>(XlGetFuncTable(nullptr)[index]);
-  }
-
   // Calls the entry of the slot with the surface and the mix given, the rest valid.
   ULONG call(int index, SURFOBJ* pso, MIX mix = pathtest::kCopyPen) {
     BRUSHOBJ brush = pathtest::solid(0);

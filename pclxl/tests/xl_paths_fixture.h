@@ -56,6 +56,20 @@ inline BRUSHOBJ solid(ULONG color) {
   return bo;
 }
 
+// The entries of the core's function table.
+typedef BOOL(APIENTRY* PFN_Realize)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
+typedef ULONG(APIENTRY* PFN_Dither)(DHPDEV, ULONG, ULONG, ULONG*);
+typedef BOOL(APIENTRY* PFN_Paint)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
+typedef BOOL(APIENTRY* PFN_Stroke)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
+typedef BOOL(APIENTRY* PFN_Fill)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+typedef BOOL(APIENTRY* PFN_StrokeFill)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                       POINTL*, MIX, FLONG);
+
+template <typename F>
+F slot(int index) {
+  return reinterpret_cast<F>(XlGetFuncTable(nullptr)[index]);
+}
+
 class PathsTest : public xltest::DeviceTest {
  protected:
   void TearDown() override {
@@ -111,6 +125,12 @@ class PathsTest : public xltest::DeviceTest {
   xltest::EnableInstance instance;
   std::unique_ptr<xltest::EnabledDevice> device;
 };
+
+// The first element of an attribute of the first operator of the name; -1 when either is missing.
+inline double firstValue(const pxldump::Dump& d, const char* op, const char* attribute) {
+  const pxldump::Item* item = d.firstOperator(op);
+  return item ? item->number(attribute, -1) : -1;
+}
 
 // The pixels of a region inside a rectangle, as a mask of the rectangle's size at its origin.
 inline std::vector<uint8_t> regionMask(const qv::Region& region, const RECTL& area) {
