@@ -150,12 +150,9 @@ const XlGlyphSet* XlFindGlyphSet(XlDeviceFontTable* pTable, DWORD low, DWORD hig
     PoolFree(merged);
     return nullptr;
   }
-  ++g_stats.cMerged;
-  if (!XlCacheAddGlyphSet(merged)) {
-    PoolFree(merged);
-    return nullptr;
-  }
-  return XlAddKnownGlyphSet(pTable, merged) ? merged : nullptr;
+  const XlGlyphSet* cached = XlCacheAddGlyphSet(merged);
+  if (!cached) return nullptr;
+  return XlAddKnownGlyphSet(pTable, cached) ? cached : nullptr;
 }
 
 XlGlyphSet* XlMergeGlyphSets(const XlGlyphSet* pFirst, const XlGlyphSet* pSecond) {
@@ -246,12 +243,22 @@ WORD XlGlyphSetSymbolSet(const XlGlyphSet* pSet, ULONG iBit) {
   return WORD(d->dwNumber * 32 + (d->dwLetter - 64));
 }
 
-BOOL XlCacheAddGlyphSet(const XlGlyphSet* pSet) {
+const XlGlyphSet* XlCacheAddGlyphSet(XlGlyphSet* pSet) {
   CacheLock lock;
-  if (!growList(&g_cache.ppSets, g_cache.cSets, &g_cache.cCapacity)) return FALSE;
-  g_cache.ppSets[g_cache.cSets++] = const_cast<XlGlyphSet*>(pSet);
+  // Another device may have entered the same combination meanwhile: that one is kept.
+  for (ULONG i = 0; i < g_cache.cSets; ++i) {
+    if (!sameMask(g_cache.ppSets[i], pSet->dwMaskLow, pSet->dwMaskHigh)) continue;
+    PoolFree(pSet);
+    return g_cache.ppSets[i];
+  }
+  if (!growList(&g_cache.ppSets, g_cache.cSets, &g_cache.cCapacity)) {
+    PoolFree(pSet);
+    return nullptr;
+  }
+  g_cache.ppSets[g_cache.cSets++] = pSet;
+  ++g_stats.cMerged;
   g_stats.cCached = LONG(g_cache.cSets);
-  return TRUE;
+  return pSet;
 }
 
 BOOL XlCacheListGlyphSets(XlDeviceFontTable* pTable) {

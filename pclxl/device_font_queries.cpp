@@ -246,7 +246,7 @@ PVOID XlQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_
       return const_cast<BYTE*>(XlFontBytes(p) + p->dpKerningPairs);
     case QFT_GLYPHSET:
       if (!e->pFdGlyphSet) e->pFdGlyphSet = buildFdGlyphSet(e);
-      return e->pFdGlyphSet;
+      return e->pFdGlyphSet ? e->pFdGlyphSet : XlFail(ERROR_NOT_ENOUGH_MEMORY, static_cast<FD_GLYPHSET*>(nullptr));
     default:
       return XlFail(ERROR_INVALID_PARAMETER, PVOID(nullptr));
   }

@@ -55,8 +55,10 @@ BOOL XlGlyphSetLookup(const XlGlyphSet* pSet, WCHAR wc, ULONG* piGlyph, ULONG* p
 // The symbol-set value (number * 32 + letter - 64) of a mask bit in a set, 0 when it has no descriptor.
 WORD XlGlyphSetSymbolSet(const XlGlyphSet* pSet, ULONG iBit);
 
-// The process-wide cache; every call takes the engine semaphore.
-BOOL XlCacheAddGlyphSet(const XlGlyphSet* pSet);
+// The process-wide cache; every call takes the engine semaphore. Adding takes a merged set over: the answer
+// is the cached set of its mask (the one given, or one entered before, in which case the given one is freed),
+// NULL when out of memory (the given one freed).
+const XlGlyphSet* XlCacheAddGlyphSet(XlGlyphSet* pSet);
 // Appends every cached set to the device's list.
 BOOL XlCacheListGlyphSets(XlDeviceFontTable* pTable);
 BOOL XlAddKnownGlyphSet(XlDeviceFontTable* pTable, const XlGlyphSet* pSet);

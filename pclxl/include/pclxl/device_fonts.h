@@ -167,8 +167,8 @@ const IFIMETRICS* XlDeviceFontIfi(const XlDeviceFontEntry* pEntry);
 // The advance of a glyph handle in 1/7200 em: the table width, a zero width replaced by the default width.
 LONG XlDeviceFontWidth7200(const XlDeviceFontEntry* pEntry, HGLYPH hg);
 
-// Merged glyph sets built and cache accesses made without the engine semaphore held, since the process
-// started (for tests).
+// Counts kept for tests since the process started: merged sets entered in the process-wide cache, cache
+// accesses and those made without the engine semaphore held by the calling thread, and the sets cached now.
 struct XlGlyphSetCacheStats {
   LONG cMerged;
   LONG cAccesses;
