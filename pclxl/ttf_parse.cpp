@@ -99,6 +99,29 @@ bool readCmap(XlTtFont* f) {
   return true;
 }
 
+// The chosen subtable's segments must lie inside it and it inside cmap (formats 4 and 2; other formats
+// map nothing and are not read).
+bool subtableFits(const XlTtFont* f) {
+  const XlTtTable& t = f->aTables[TT_CMAP];
+  Span sub{f->pFile + f->dwCmapSubtable, t.dwOffset + t.cbLength - f->dwCmapSubtable};
+  WORD format = sub.u16(0);
+  if (format != 4 && format != 2) return true;
+  DWORD length = sub.u16(2);
+  if (length > sub.cb) return false;
+  sub.cb = length;
+  if (format == 4) {
+    if (!sub.has(0, 14)) return false;
+    DWORD segX2 = sub.u16(6);
+    return !(segX2 & 1) && sub.has(14, segX2 * 4 + 2);
+  }
+  if (!sub.has(0, 6 + 512)) return false;
+  for (DWORD i = 0; i < 256; ++i) {
+    DWORD key = sub.u16(6 + 2 * i);
+    if ((key & 7) || !sub.has(6 + 512 + key, 8)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 XlTtResult XlTtParse(const BYTE* pFile, ULONG cbFile, const WCHAR* pwszFace, XlTtFont* f) {
@@ -144,6 +167,7 @@ XlTtResult XlTtParse(const BYTE* pFile, ULONG cbFile, const WCHAR* pwszFace, XlT
     if (!loca.has(0, (f->cGlyphs + 1) * (f->iLocaFormat ? 4 : 2)) || !XlTtHas(f, TT_GLYF)) return TT_BROKEN;
   }
   if (!XlTtHas(f, TT_CMAP) || !readCmap(f)) return TT_BROKEN;
+  if (f->dwCmapSubtable && !subtableFits(f)) return TT_BROKEN;
   return f->dwCmapSubtable ? TT_OK : TT_NO_CMAP;
 }
 
