@@ -114,10 +114,11 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   if (!pdev) return FALSE;
   const DriverInstance* instance = pdev->pInstance;
   void* const* table = instance && instance->pJfTable ? recorderTable(instance) : instance ? instance->pCoreTable : nullptr;
-  if (!GfxCallSlot<BOOL>(table, GFX_CORE_SLOT_RESET_PDEV, dhpdevOld, dhpdevNew)) return FALSE;
+  BOOL result = GfxCallSlot<BOOL>(table, GFX_CORE_SLOT_RESET_PDEV, dhpdevOld, dhpdevNew);
+  if (!result) return FALSE;
   GfxPdev* old = dhpdevOld && !IsBadReadPtr(dhpdevOld, PDEV_CHECK_SIZE) ? reinterpret_cast<GfxPdev*>(dhpdevOld) : nullptr;
   if (old && old->dwSignature == PDEV_SIGNATURE) GfxCarryMacroSettings(old, pdev);
-  return TRUE;
+  return result;
 }
 
 void GfxQueryHooks(GfxPdev* pPdev) {
