@@ -338,8 +338,12 @@ class Checker {
 
 }  // namespace
 
+// The soft-font data checks (fonts_check.cpp).
+void checkFontData(const Item& op, std::vector<Diagnostic>& out, size_t afterItem);
+
 void checkOperator(Item& op, CheckState& state, std::vector<Diagnostic>& out, size_t afterItem) {
   Checker(op, state, out, afterItem).run();
+  checkFontData(op, out, afterItem);
 }
 
 }  // namespace pxldump::detail

@@ -1,0 +1,126 @@
+// Soft-font data checks: the font header gathered over its ReadFontHeader blocks (descriptor, segments
+// and their sizes, the "GT" table directory) and each character's head against its CharDataSize.
+#include <string>
+#include <vector>
+
+#include "decoder.h"
+
+namespace pxldump::detail {
+
+namespace {
+
+// The header being read, with the stream offset of each block's bytes. A decode is one pass in one
+// thread; BeginFontHeader starts a new header.
+struct HeaderBlock {
+  size_t at;       // position in the header
+  size_t offset;   // stream offset of its first byte
+};
+thread_local std::vector<uint8_t> t_header;
+thread_local std::vector<HeaderBlock> t_blocks;
+thread_local bool t_open = false;
+
+uint32_t be16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) << 8 | b[at + 1]; }
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
+
+// The stream offset of a header position.
+size_t streamOffset(size_t at) {
+  size_t offset = 0;
+  for (const HeaderBlock& b : t_blocks)
+    if (b.at <= at) offset = b.offset + (at - b.at);
+  return offset;
+}
+
+void report(std::vector<Diagnostic>& out, size_t afterItem, const char* op, size_t offset, const std::string& m) {
+  out.push_back({offset, std::string(op) + ": " + m, afterItem});
+}
+
+void checkHeader(std::vector<Diagnostic>& out, size_t afterItem) {
+  const std::vector<uint8_t>& h = t_header;
+  auto bad = [&](size_t at, const std::string& m) { report(out, afterItem, "EndFontHeader", streamOffset(at), m); };
+  if (h.size() < 8) return bad(0, "font header of " + std::to_string(h.size()) + " bytes, shorter than 8");
+  if (h[0] != 0) bad(0, "header format " + std::to_string(h[0]));
+  uint8_t scaling = h[4];
+  if (scaling != 1 && scaling != 254) bad(4, "scaling technology " + std::to_string(scaling));
+  size_t at = 8;
+  for (;;) {
+    if (h.size() - at < 6) return bad(at, "segment head past the end of the header");
+    uint32_t id = be16(h, at), size = be32(h, at + 2);
+    if (id == 0xFFFF) {
+      if (size != 0) bad(at + 2, "end segment of size " + std::to_string(size));
+      if (at + 6 != h.size()) bad(at + 6, std::to_string(h.size() - at - 6) + " bytes after the end segment");
+      return;
+    }
+    if (size > h.size() - at - 6) return bad(at + 2, "segment size " + std::to_string(size) + " past the header");
+    size_t body = at + 6;
+    if (id == 0x4754) {  // "GT": an sfnt offset table and directory inside the segment
+      if (size < 12) {
+        bad(at + 2, "GT segment of " + std::to_string(size) + " bytes");
+      } else {
+        uint32_t entries = be16(h, body + 4);
+        if (12 + 16ull * entries > size) {
+          bad(body + 4, std::to_string(entries) + " directory entries past the segment");
+        } else {
+          for (uint32_t i = 0; i < entries; ++i) {
+            size_t e = body + 12 + 16 * i;
+            uint64_t off = be32(h, e + 8), len = be32(h, e + 12);
+            if (off + len > size) bad(e + 8, "table " + std::string(h.begin() + e, h.begin() + e + 4) + " past the segment");
+          }
+        }
+      }
+    } else if (id == 0x4252 && size != 4) {  // "BR": two resolutions
+      bad(at + 2, "BR segment of " + std::to_string(size) + " bytes");
+    }
+    at = body + size;
+  }
+}
+
+void checkChar(const Item& op, std::vector<Diagnostic>& out, size_t afterItem) {
+  const std::vector<uint8_t>& c = op.data.bytes;
+  auto bad = [&](size_t at, const std::string& m) { report(out, afterItem, "ReadChar", op.data.offset + 5 + at, m); };
+  if (c.size() < 2) return bad(0, "character of " + std::to_string(c.size()) + " bytes");
+  uint8_t format = c[0], cls = c[1];
+  if (format == 0) {
+    if (cls != 0) return bad(1, "bitmap class " + std::to_string(cls));
+    if (c.size() < 10) return bad(0, "bitmap head past the character");
+    uint64_t rows = uint64_t((be16(c, 6) + 7) / 8) * be16(c, 8);
+    if (10 + rows != c.size())
+      bad(6, "bitmap of " + std::to_string(be16(c, 6)) + " x " + std::to_string(be16(c, 8)) + " in " +
+                 std::to_string(c.size()) + " bytes");
+    return;
+  }
+  if (format != 1) return bad(0, "character format " + std::to_string(format));
+  static const size_t kHead[] = {6, 10, 12};
+  if (cls > 2) return bad(1, "TrueType class " + std::to_string(cls));
+  if (c.size() < kHead[cls]) return bad(0, "TrueType head past the character");
+  uint32_t size = be16(c, 2);
+  if (size + 2 != c.size())
+    bad(2, "character size " + std::to_string(size) + ", CharDataSize " + std::to_string(c.size()));
+}
+
+}  // namespace
+
+void checkFontData(const Item& op, std::vector<Diagnostic>& out, size_t afterItem) {
+  switch (op.op) {
+    case 0x4F:  // BeginFontHeader
+      t_header.clear();
+      t_blocks.clear();
+      t_open = true;
+      break;
+    case 0x50:  // ReadFontHeader
+      if (!t_open || !op.hasData) break;
+      t_blocks.push_back({t_header.size(), op.data.offset + 5});
+      t_header.insert(t_header.end(), op.data.bytes.begin(), op.data.bytes.end());
+      break;
+    case 0x51:  // EndFontHeader
+      if (t_open) checkHeader(out, afterItem);
+      t_open = false;
+      break;
+    case 0x53:  // ReadChar
+      if (op.hasData) checkChar(op, out, afterItem);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pxldump::detail
