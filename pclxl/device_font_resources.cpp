@@ -102,11 +102,11 @@ BOOL XlCheckFontMetrics(const XlFontMetrics* pMetrics, ULONG cb) {
   return TRUE;
 }
 
-BOOL XlCheckSelectFormat(const char* pszFormat, ULONG cch) {
+BOOL XlCheckSelectFormat(const char* pszFormat, ULONG cch, ULONG cFields) {
   if (!pszFormat || cch == 0 || cch > kMaxSelectFormat) return FALSE;
   ULONG fields = 0;
   if (!countFields(pszFormat, cch, &fields)) return FALSE;
-  return fields == 3;
+  return fields == cFields;
 }
 
 BOOL XlCheckGlyphSet(const XlGlyphSet* pSet, ULONG cb) {

@@ -25,9 +25,7 @@ const char* selectFormat(const XlFontMetrics* p, ULONG* pcch) {
   if (!p->dpSelectFormat) return nullptr;
   const char* text = reinterpret_cast<const char*>(XlFontBytes(p) + p->dpSelectFormat);
   ULONG cch = ULONG(std::strlen(text));
-  BOOL ok = (p->wSelectFlags & XL_SELECT_AS_IS) ? cch > 0 && !std::memchr(text, '%', cch) && cch <= 48
-                                                 : XlCheckSelectFormat(text, cch);
-  if (!ok) return nullptr;
+  if (!XlCheckSelectFormat(text, cch, (p->wSelectFlags & XL_SELECT_AS_IS) ? 0 : 3)) return nullptr;
   if (pcch) *pcch = cch;
   return text;
 }

@@ -8,8 +8,9 @@
 BOOL XlCheckFontMetrics(const XlFontMetrics* pMetrics, ULONG cb);
 // A glyph-set resource whose size field is cb and whose tables lie inside it.
 BOOL XlCheckGlyphSet(const XlGlyphSet* pSet, ULONG cb);
-// Whether a PCL selection format holds literal text and exactly three numeric fields ("%d").
-BOOL XlCheckSelectFormat(const char* pszFormat, ULONG cch);
+// Whether a PCL selection format of cch bytes holds literal text ("%%" for a percent sign) and exactly
+// cFields numeric fields ("%d"): three when it is filled in, none when it is sent as it stands.
+BOOL XlCheckSelectFormat(const char* pszFormat, ULONG cch, ULONG cFields);
 
 // The number of width entries (cWidths, 0 meaning 256).
 ULONG XlFontWidthCount(const XlFontMetrics* pMetrics);

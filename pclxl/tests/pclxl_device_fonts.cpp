@@ -220,14 +220,16 @@ TEST_F(DeviceFonts, CharactersMapToPrinterCodesAndSymbolSets) {
 TEST_F(DeviceFonts, SelectionFormatsNeedThreeNumericFields) {
   const struct {
     const char* format;
+    ULONG cFields;
     BOOL ok;
   } cases[] = {
-      {"\x1B(s1p%d.%d%dv0s0b4101T", TRUE}, {"%d%d%d", TRUE},      {"\x1B(s1p%d.%dv4101T", FALSE},
-      {"%d%d%d%d", FALSE},                   {"%d%d%s", FALSE},     {"100%%%d%d%d", TRUE},
-      {"%d%d%d%", FALSE},                    {"", FALSE},
+      {"\x1B(s1p%d.%d%dv0s0b4101T", 3, TRUE}, {"%d%d%d", 3, TRUE},   {"\x1B(s1p%d.%dv4101T", 3, FALSE},
+      {"%d%d%d%d", 3, FALSE},                  {"%d%d%s", 3, FALSE},  {"100%%%d%d%d", 3, TRUE},
+      {"%d%d%d%", 3, FALSE},                   {"", 3, FALSE},        {"\x1B(s1p12v4101T", 0, TRUE},
+      {"\x1B(s1p%dv4101T", 0, FALSE},          {"\x1B(s0p%d.%d%dh0s0b4099T01234567890123456789012345678901", 3, FALSE},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(XlCheckSelectFormat(c.format, ULONG(std::strlen(c.format))), c.ok) << c.format;
+    EXPECT_EQ(XlCheckSelectFormat(c.format, ULONG(std::strlen(c.format)), c.cFields), c.ok) << c.format;
 }
 
 }  // namespace

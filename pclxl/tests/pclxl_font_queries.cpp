@@ -247,6 +247,18 @@ TEST_F(FontQueries, ExtentsFollowTheTransformAndTheExtentsTable) {
   EXPECT_EQ(m.ptlULThickness.y, 5);
   EXPECT_FLOAT_EQ(m.fdxQuantized.eXX, 0.1f);
 
+  // Turned by 90 degrees counter-clockwise on the page: the baseline points up, the ascent to the left.
+  font.setMatrix(0, -0.1, 0.1, 0);
+  ASSERT_EQ(XlQueryFontData(pdev, font.get(), QFD_MAXEXTENTS, 0, nullptr, &m, sizeof m), 124);
+  EXPECT_FLOAT_EQ(m.pteBase.x, 0.0f);
+  EXPECT_FLOAT_EQ(m.pteBase.y, -1.0f);
+  EXPECT_FLOAT_EQ(m.pteSide.x, -1.0f);
+  EXPECT_FLOAT_EQ(m.pteSide.y, 0.0f);
+  EXPECT_EQ(m.fxMaxAscender, 80 * 16);
+  EXPECT_EQ(m.lNonLinearMaxCharWidth, 100 * 16);
+  EXPECT_EQ(m.ptlUnderline1.x, 10);
+  EXPECT_EQ(m.ptlUnderline1.y, 0);
+
   // An extents entry for the character height replaces both, in pixels.
   EnabledDevice& other = enable();
   TransformFont font111(machine(), 100.0 / 7200, faceOf(111));
