@@ -1,2 +1,8 @@
 # The text output code of the core and its tests.
-target_sources(qvpclxl PRIVATE text.cpp)
+target_sources(qvpclxl PRIVATE text.cpp text_run.cpp text_select.cpp text_glyphs.cpp angles.cpp)
+
+foreach(test pclxl_text_encoding)
+  qv_add_test(${test} SOURCES tests/${test}.cpp LIBS qvpclxl pxldump_lib)
+  target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/pclxl/tests
+                                             ${CMAKE_SOURCE_DIR}/tools/pxldump/tests)
+endforeach()
