@@ -100,6 +100,28 @@ typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW*, const TEXTMETRICW*, DWORD,
 #define NTM_REGULAR 0x00000040
 #endif
 
+// Font weights and output qualities of LOGFONT.
+#ifndef FW_DONTCARE
+#define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_EXTRALIGHT 200
+#define FW_LIGHT 300
+#define FW_NORMAL 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
+#define FW_BOLD 700
+#define FW_EXTRABOLD 800
+#define FW_HEAVY 900
+#endif
+#ifndef DEFAULT_QUALITY
+#define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY 5
+#endif
+
 #ifndef QV_GLYPHMETRICS_DEFINED
 #define QV_GLYPHMETRICS_DEFINED
 typedef struct _GLYPHMETRICS {
