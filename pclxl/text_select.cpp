@@ -166,7 +166,6 @@ bool pclSelection(XlTextState* t, Selection* s) {
     else
       v = t->iResolution > 0 ? MulDiv(std::abs(t->lCharHeight), m->wDesignUnit, 16 * t->iResolution) : 0;
     if (v < 0) v = 0;
-    if (v > 999) v = 999;
     s->lExtra = v;
     // The format was checked to hold exactly three numeric fields.
     n = std::snprintf(buffer, sizeof(buffer), t->pszSelectFormat, int(v / 100), int(v % 100 / 10), int(v % 10));

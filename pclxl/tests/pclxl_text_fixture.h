@@ -86,6 +86,26 @@ struct DeviceFontRecord {
   std::vector<BYTE> bytes;
 };
 
+// A glyph set of 'A' and 'B' (codes 65 and 66) in two symbol sets: 'A' in 8U (277), 'B' in 10U (341).
+struct TwoSymbolSets {
+  TwoSymbolSets() {
+    set.dwKind = XL_GLYPHSET_KIND_PLAIN;
+    set.cjThis = sizeof(*this);
+    set.dwMappingType = XL_GLYPHSET_MAP_RUNS;
+    set.dwMaskLow = 3;
+    set.cRuns = 1;
+    set.dpRuns = offsetof(TwoSymbolSets, run);
+    set.cGlyphs = 2;
+    set.dpSymbolSetBytes = offsetof(TwoSymbolSets, bits);
+    set.cDescriptors = 2;
+    set.dpDescriptors = offsetof(TwoSymbolSets, descriptors);
+  }
+  XlGlyphSet set = {};
+  XlGlyphRun run = {u'A', u'B', 65};
+  BYTE bits[4] = {0, 1, 0, 0};
+  XlSymbolSetDescriptor descriptors[2] = {{1, 0, 8, 'U'}, {2, 0, 10, 'U'}};
+};
+
 class TextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,8 +164,8 @@ class TextTest : public ::testing::Test {
     return pstro;
   }
   // Puts a one-font device-font table of the record on the device.
-  void useDeviceFont(const DeviceFontRecord& record) {
-    entry_ = {record.metrics(), nullptr, nullptr, FALSE, nullptr};
+  void useDeviceFont(const DeviceFontRecord& record, const XlGlyphSet* pGlyphSet = nullptr) {
+    entry_ = {record.metrics(), nullptr, pGlyphSet, FALSE, nullptr};
     table_ = {};
     table_.table.iResolution = 600;
     table_.table.cFonts = 1;
