@@ -1,5 +1,6 @@
 # The image, blit and JPEG code of the core and its tests.
-target_sources(qvpclxl PRIVATE images.cpp image_method.cpp image_operators.cpp compress.cpp jpeg.cpp blit.cpp)
+target_sources(qvpclxl PRIVATE images.cpp image_method.cpp image_operators.cpp compress.cpp jpeg.cpp
+  blit.cpp blit_vector.cpp blit_halftone.cpp blit_gradient.cpp)
 # The JPEG compressor is the system's libjpeg (the 6b interface), i386 like the whole build.
 find_package(JPEG REQUIRED)
 target_link_libraries(qvpclxl PRIVATE JPEG::JPEG)
