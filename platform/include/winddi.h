@@ -726,6 +726,8 @@ typedef struct _ENG_TIME_FIELDS {
 // The driver's brush realisation, called back by BRUSHOBJ_pvGetRbrush.
 typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                                     XLATEOBJ* pxlo, ULONG iHatch);
+// The driver's dithering of a solid colour, asked for by DEVINFO's GCAPS_COLOR_DITHER/GCAPS_MONO_DITHER.
+typedef ULONG (*PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
 
 // Surfaces.
 HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
