@@ -94,7 +94,8 @@ DWORD addDriver(const std::u16string& folder, const std::u16string& model, Insta
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)))
     return failStep(report, "driver \"" + narrow(model) + "\"", GetLastError());
   report.lines.push_back("driver \"" + narrow(model) + "\": installed" +
-                         (hasConfig ? "" : " without a configuration file"));
+                         (hasConfig ? "" : std::string(" without its configuration file ") + kInterfaceDll +
+                                               " (missing): no document events"));
   return 0;
 }
 
