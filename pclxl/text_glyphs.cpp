@@ -51,6 +51,13 @@ GLYPHDATA* glyphOf(FONTOBJ* pfo, HGLYPH hg, ULONG mode) {
   return data;
 }
 
+bool hasInk(const GLYPHBITS& bits) {
+  const size_t cb = size_t(bits.sizlBitmap.cx + 7) / 8 * size_t(bits.sizlBitmap.cy);
+  for (size_t i = 0; i < cb; ++i)
+    if (bits.aj[i]) return true;
+  return false;
+}
+
 BOOL drawOutline(XlDevice* pDevice, FONTOBJ* pfo, CLIPOBJ* pco, BRUSHOBJ* pbo, const GLYPHPOS& gp) {
   GLYPHDATA* data = glyphOf(pfo, gp.hg, FO_PATHOBJ);
   if (!data || !data->gdf.ppo) return FALSE;
@@ -78,8 +85,8 @@ BOOL drawBitmap(XlDevice* pDevice, FONTOBJ* pfo, CLIPOBJ* pco, BRUSHOBJ* pbo, co
   GLYPHDATA* data = glyphOf(pfo, gp.hg, FO_GLYPHBITS);
   if (!data || !data->gdf.pgb) return FALSE;
   const GLYPHBITS& bits = *data->gdf.pgb;
-  // A blank (a space) has no pixels, and an image of no size is refused by the printer.
-  if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0) return TRUE;
+  // A blank (a space) has nothing to paint, and an image of no size is refused by the printer.
+  if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0 || !hasInk(bits)) return TRUE;
   XlEncoder* pEnc = &pDevice->core.encoder;
   XlSetColorTreatment(pEnc, 1);
   if (!XlSetBrushSource(pEnc, pbo)) return FALSE;

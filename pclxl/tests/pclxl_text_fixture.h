@@ -14,6 +14,7 @@
 #include <pclxl/encoder.h>
 #include <pclxl/soft_fonts.h>
 #include <pclxl/text.h>
+#include <pclxl/xl_tags.h>
 #include <qvtesting/fonts.h>
 
 #include <cstring>
