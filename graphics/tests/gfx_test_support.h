@@ -43,6 +43,10 @@ class TestModels {
       modules_[i][MODENTRY_JOB_FINISHING].ppDescriptors = descriptors_;
     }
   }
+  // Gives every model an overlay macro page (item 67).
+  void giveMacroPage() {
+    for (DWORD i = 0; i < MODEL_COUNT; ++i) records_[i].pMacroPage = &descriptor_;
+  }
   void nameCore(const char16_t* file) {
     for (DWORD i = 0; i < MODEL_COUNT; ++i) modules_[i][MODENTRY_PCLXL_CORE].pszFile = file;
   }

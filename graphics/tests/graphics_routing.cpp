@@ -254,6 +254,50 @@ TEST_F(RoutingTest, ResetCarriesTheMacroSettings) {
   }
 }
 
+// Before the route, an overlay macro that cannot be loaded, or one asked for without a name in printer
+// data, turns EMF off in the caller's DEVMODE.
+TEST_F(RoutingTest, MacroPolicyClearsEmf) {
+  models_.giveMacroPage();
+  QvGfxUseModelTable(models_.table());
+  DriverInstance* instance = GfxFindInstance(nullptr, nullptr, printer_);
+  ASSERT_NE(instance, nullptr);
+  writeFile("C:\\macros\\form.dat", "macro");
+  struct Case {
+    const char* name;
+    const char16_t* stored;  // MacroCreateName, nullptr: absent
+    INT mode, id;
+    WORD driverExtra;
+    BOOL emfAfter;
+  } cases[] = {
+      {"absent, no macro asked", nullptr, 0, 0, 1992, TRUE},
+      {"absent, macro mode 1", nullptr, 1, 0, 1992, FALSE},
+      {"absent, macro id set", nullptr, 0, 4, 1992, FALSE},
+      {"a file that maps", u"C:\\macros\\form.dat", 1, 4, 1992, TRUE},
+      {"a missing file", u"C:\\macros\\none.dat", 0, 0, 1992, FALSE},
+      {"a path leaving the machine", u"C:\\..\\..\\..\\etc\\passwd", 0, 0, 1992, FALSE},
+      {"another driver's DEVMODE", nullptr, 1, 4, 100, TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string value = u"MacroCreateName";
+    DeletePrinterDataW(printer_, value.data());
+    if (c.stored) {
+      std::u16string path = c.stored;
+      ASSERT_EQ(SetPrinterDataW(printer_, value.data(), REG_SZ, reinterpret_cast<LPBYTE>(path.data()),
+                                DWORD((path.size() + 1) * sizeof(WCHAR))),
+                DWORD(ERROR_SUCCESS));
+    }
+    std::vector<BYTE> bytes = gfxtest::modelDevmode(0);
+    auto* dm = reinterpret_cast<DriverDevmode*>(bytes.data());
+    dm->dm.dmDriverExtra = c.driverExtra;
+    dm->fEMFEnabled = TRUE;
+    dm->iMacroMode = c.mode;
+    dm->iMacroID = c.id;
+    GfxApplyMacroPolicy(instance, &dm->dm, printer_);
+    EXPECT_EQ(dm->fEMFEnabled, c.emfAfter);
+  }
+}
+
 TEST(CopyWideString, CutsAndFills) {
   struct Case {
     size_t n;
