@@ -4,9 +4,11 @@
 #include "device_fonts_fixture.h"
 
 #include "../device_fonts_internal.h"
+#include <pclxl/drawing.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace xltest {
 namespace {
@@ -132,6 +134,28 @@ TEST_F(DeviceFonts, MergedSetsAreBuiltOnceSharedAndFreedWithTheLastDevice) {
   EXPECT_EQ(end.cCached, 0);
   EXPECT_GT(end.cAccesses, before.cAccesses);
   EXPECT_EQ(end.cUnlockedAccesses, before.cUnlockedAccesses);
+}
+
+TEST_F(DeviceFonts, TwoThreadsAskingForOneCombinationShareOneCachedSet) {
+  XlDeviceFontTable tables[2] = {};
+  for (XlDeviceFontTable& t : tables) {
+    t.hModule = module_;
+    ASSERT_TRUE(XlLoadGlyphSets(&t));
+  }
+  const LONG merged = XlGlyphSetCacheStatistics().cMerged;
+  const XlGlyphSet* found[2] = {nullptr, nullptr};
+  std::thread a([&] { found[0] = XlFindGlyphSet(&tables[0], 0x101, 0); });
+  std::thread b([&] { found[1] = XlFindGlyphSet(&tables[1], 0x101, 0); });
+  a.join();
+  b.join();
+  ASSERT_NE(found[0], nullptr);
+  EXPECT_EQ(found[0], found[1]);
+  XlGlyphSetCacheStats stats = XlGlyphSetCacheStatistics();
+  EXPECT_EQ(stats.cMerged, merged + 1);
+  EXPECT_EQ(stats.cCached, 1);
+  for (XlDeviceFontTable& t : tables) PoolFree(const_cast<XlGlyphSet**>(t.ppGlyphSets));
+  XlDeviceFontCacheRelease();
+  EXPECT_EQ(XlGlyphSetCacheStatistics().cCached, 0);
 }
 
 // A hand-made run-mapped glyph set.
