@@ -5,7 +5,8 @@ target_sources(qvpclxl PRIVATE device_fonts.cpp device_font_resources.cpp device
 # The test font-resource module FONTRES.DLL: a generator measures the Liberation fonts with FreeType and
 # writes the resources' data, which the module's script embeds.
 set(QV_FONTRES_DIR ${CMAKE_CURRENT_BINARY_DIR}/fontres)
-set(QV_LIBERATION_DIR /usr/share/fonts/truetype/liberation2)
+find_path(QV_LIBERATION_DIR LiberationSans-Regular.ttf
+          PATHS /usr/share/fonts/truetype/liberation2 /usr/share/fonts/truetype/liberation REQUIRED NO_DEFAULT_PATH)
 find_package(Freetype REQUIRED)
 add_executable(fontres_gen tests/fixtures/fontres/fontres_gen.cpp)
 target_include_directories(fontres_gen PRIVATE $<TARGET_PROPERTY:qvpclxl,INTERFACE_INCLUDE_DIRECTORIES>)
