@@ -94,5 +94,36 @@ TEST_F(Encoding, ShortRunsMatchTheirBytes) {
   EXPECT_EQ(written, wideRun) << hexOf(written);
 }
 
+TEST_F(Encoding, DefaultPlacementCarriesFixedAdvancesAcrossBatches) {
+  // Positions after the first of each batch are not looked at: the fixed-pitch font advances them.
+  std::vector<GLYPHPOS> glyphs = row({36, 37, 38, 39, 40}, 100, 200, 0);
+  for (size_t i = 1; i < glyphs.size(); ++i) glyphs[i].ptl = {5000, 5000};
+  glyphs[3].ptl = {190, 200};  // the first of the second batch
+  const struct {
+    const char* name;
+    const char* file;
+    ULONG batch;
+    FLONG flAccel;
+    std::vector<double> spacing;  // empty: no XSpacingData
+  } cases[] = {
+      {"fixed pitch in one array", "LiberationMono-Regular.ttf", 0, SO_FLAG_DEFAULT_PLACEMENT, {24, 24, 24, 24, 0}},
+      {"fixed pitch in batches of 3", "LiberationMono-Regular.ttf", 3, SO_FLAG_DEFAULT_PLACEMENT, {24, 24, 42, 24, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvEngineSetStringBatch(c.batch);
+    ASSERT_TRUE(textOut(string(glyphs, c.flAccel, nullptr, 24), font(40, 0, c.file)));
+    pxldump::Dump d = dump();
+    ASSERT_EQ(d.countOperators("Text"), 1u);
+    const pxldump::Value* xs = d.firstOperator("Text")->value("XSpacingData");
+    ASSERT_NE(xs, nullptr);
+    EXPECT_EQ(xs->numbers, c.spacing);
+  }
+  // Without default placement every position is the glyph's own.
+  QvEngineSetStringBatch(2);
+  ASSERT_TRUE(textOut(string(row({36, 37, 38}, 100, 200, 30), 0, nullptr, 24), font(40, 0, "LiberationMono-Regular.ttf")));
+  EXPECT_EQ(dump().firstOperator("Text")->value("XSpacingData")->numbers, (std::vector<double>{30, 30, 0}));
+}
+
 }  // namespace
 }  // namespace txtest
