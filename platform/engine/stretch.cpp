@@ -7,6 +7,7 @@
 #include "engine/pixel.h"
 #include "engine/rop.h"
 #include "engine/xlate.h"
+#include "kernel/faults.h"
 #include "kernel/handles.h"
 
 namespace qv::engine {
@@ -258,6 +259,8 @@ BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
 BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                                POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+  DWORD injected = 0;
+  if (qv::injectedFault("EngStretchBltROP", &injected)) return qv::fail(injected);
   BOOL done;
   if (stretchToDevice(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, pbo,
                       rop4, true, &done))

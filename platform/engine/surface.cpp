@@ -1,7 +1,10 @@
 // Bitmap and device surfaces: creation, association with a device, locking and deletion.
 #include "engine/surface.h"
 
+#include "engine/brush.h"
+#include "engine/dispatch.h"
 #include "engine/pixel.h"
+#include "kernel/faults.h"
 #include "kernel/handles.h"
 
 #include <mutex>
@@ -78,6 +81,8 @@ using namespace qv::engine;
 extern "C" {
 
 HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+  DWORD injected = 0;
+  if (qv::injectedFault("EngCreateBitmap", &injected)) return qv::fail(injected, HBITMAP(nullptr));
   int bpp = bitsPerPixel(iFormat);
   if (bpp == 0 || sizl.cx <= 0 || sizl.cy <= 0) return qv::fail(ERROR_INVALID_PARAMETER, HBITMAP(nullptr));
   ULONG minimum = alignedStride(sizl.cx, iFormat);
@@ -174,7 +179,20 @@ BOOL APIENTRY EngDeleteSurface(HSURF hsurf) {
 
 BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
   if (!pso || !prcl) return qv::fail(ERROR_INVALID_PARAMETER);
-  if (!hasBits(pso)) return qv::fail(ERROR_NOT_SUPPORTED);
+  if (!hasBits(pso)) {
+    if (!isDeviceSurface(pso)) return qv::fail(ERROR_NOT_SUPPORTED);
+    // The driver draws its own surface: the erase is a solid fill of the colour through its BitBlt.
+    BrushDesc desc;
+    int bpp = bitsPerPixel(pso->iBitmapFormat);
+    desc.iSolidColor = bpp >= 32 ? iColor : iColor & ((1u << (bpp >= 24 ? 24 : bpp)) - 1);
+    desc.target = pso;
+    BRUSHOBJ* pbo = createBrush(desc);
+    if (!pbo) return FALSE;
+    RECTL rc = *prcl;
+    BOOL ok = ddiBitBlt(pso, nullptr, nullptr, nullptr, nullptr, &rc, nullptr, nullptr, pbo, nullptr, 0xF0F0);
+    deleteBrush(pbo);
+    return ok;
+  }
   RECTL rc = *prcl;
   if (intersect(rc, surfaceBounds(pso))) {
     fillRect(pso, rc, iColor);
