@@ -6,6 +6,8 @@
 #include "kernel/faults.h"
 #include "kernel/handles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,6 +23,8 @@ struct Brush {
   BrushDesc desc;
   HSURF hatchSurface = nullptr;
   SURFOBJ* hatch = nullptr;
+  HSURF ditherSurface = nullptr;   // a driver's dither tile, the brush's pattern
+  SURFOBJ* dither = nullptr;
   Realization realization = Realization::NotTried;
   std::vector<std::unique_ptr<BYTE[]>> allocations;
 };
@@ -52,10 +56,73 @@ const BYTE kHatches[HS_DDI_MAX][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
-// The pattern surface a brush shows: its hatch bits or the caller's pattern.
-SURFOBJ* patternSurface(const Brush& brush) { return brush.hatch ? brush.hatch : brush.desc.pattern; }
+// The pattern surface a brush shows: its hatch bits, the driver's dither tile or the caller's pattern.
+SURFOBJ* patternSurface(const Brush& brush) {
+  if (brush.hatch) return brush.hatch;
+  return brush.dither ? brush.dither : brush.desc.pattern;
+}
+
+struct Dithering {
+  FLONG caps;
+  ULONG cx, cy, format;
+};
+
+std::unordered_map<HDEV, Dithering>& ditheringDevices() {
+  static std::unordered_map<HDEV, Dithering> map;
+  return map;
+}
+
+bool deviceDithering(HDEV hdev, Dithering* out) {
+  std::lock_guard<std::mutex> guard(brushLock());
+  auto it = ditheringDevices().find(hdev);
+  if (it == ditheringDevices().end()) return false;
+  *out = it->second;
+  return true;
+}
+
+// Asks the target's driver to dither a solid brush; false only when memory runs out.
+bool ditherSolid(Brush& brush) {
+  const BrushDesc& d = brush.desc;
+  if (d.rgb == 0xFFFFFFFF || !d.target || !d.target->hdev) return true;
+  Dithering dithering;
+  if (!deviceDithering(d.target->hdev, &dithering)) return true;
+  if (!(dithering.caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) || !dithering.cx || !dithering.cy) return true;
+  auto dither = reinterpret_cast<PFN_DrvDitherColor>(deviceFunction(d.target->hdev, INDEX_DrvDitherColor));
+  if (!dither) return true;
+  // The buffer holds cx x cy ULONGs, more than a tile of any format up to 32 bits a pixel takes.
+  size_t cells = size_t(dithering.cx) * size_t(dithering.cy);
+  std::unique_ptr<ULONG[]> buffer(new (std::nothrow) ULONG[cells]());
+  if (!buffer) return false;
+  ULONG mode = (dithering.caps & GCAPS_COLOR_DITHER) ? DM_DEFAULT : DM_MONOCHROME;
+  ULONG answer = dither(d.target->dhpdev, mode, d.rgb & 0x00FFFFFF, buffer.get());
+  if (answer == DCR_SOLID) {
+    brush.bo.iSolidColor = buffer[0];
+    return true;
+  }
+  if (answer != DCR_DRIVER) return true;
+  SIZEL size{LONG(dithering.cx), LONG(dithering.cy)};
+  HBITMAP bitmap = EngCreateBitmap(size, 0, dithering.format, BMF_TOPDOWN, nullptr);
+  if (!bitmap) return false;
+  brush.ditherSurface = reinterpret_cast<HSURF>(bitmap);
+  brush.dither = EngLockSurface(brush.ditherSurface);
+  // The tile's rows lie one after another at the surface's stride.
+  size_t cb = std::min<size_t>(brush.dither->cjBits, cells * sizeof(ULONG));
+  std::memcpy(brush.dither->pvBits, buffer.get(), cb);
+  brush.bo.iSolidColor = 0xFFFFFFFF;
+  brush.desc.iHatch = HS_DDI_MAX;
+  return true;
+}
 
 }  // namespace
+
+void setDeviceDithering(HDEV hdev, FLONG flGraphicsCaps, ULONG cxDither, ULONG cyDither, ULONG iDitherFormat) {
+  std::lock_guard<std::mutex> guard(brushLock());
+  if (!flGraphicsCaps) {
+    ditheringDevices().erase(hdev);
+    return;
+  }
+  ditheringDevices()[hdev] = Dithering{flGraphicsCaps, cxDither, cyDither, iDitherFormat};
+}
 
 const BYTE* hatchBits(ULONG iHatch) { return iHatch < HS_DDI_MAX ? kHatches[iHatch] : nullptr; }
 
@@ -75,6 +142,10 @@ BRUSHOBJ* createBrush(const BrushDesc& desc) {
     } else if (!hasBits(desc.pattern)) {
       return fail(ERROR_INVALID_PARAMETER, static_cast<BRUSHOBJ*>(nullptr));
     }
+  } else if (!ditherSolid(*brush)) {
+    if (brush->dither) EngUnlockSurface(brush->dither);
+    if (brush->ditherSurface) EngDeleteSurface(brush->ditherSurface);
+    return fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<BRUSHOBJ*>(nullptr));
   }
   Brush* object = brush.release();
   std::lock_guard<std::mutex> guard(brushLock());
@@ -94,6 +165,10 @@ void deleteBrush(BRUSHOBJ* pbo) {
   if (brush->hatch) {
     EngUnlockSurface(brush->hatch);
     EngDeleteSurface(brush->hatchSurface);
+  }
+  if (brush->dither) {
+    EngUnlockSurface(brush->dither);
+    EngDeleteSurface(brush->ditherSurface);
   }
   delete brush;
 }

@@ -16,9 +16,18 @@ struct BrushDesc {
   XLATEOBJ* xlate = nullptr;       // pattern values to target values; for a hatch 0 = background, 1 = hatch
   SURFOBJ* target = nullptr;       // the surface drawn on; its device's DrvRealizeBrush realises the brush
   FLONG flColorType = 0;
+  // A solid brush's colour as the application chose it; a device that dithers (setDeviceDithering) is
+  // asked for its dither of it. 0xFFFFFFFF: not known.
+  COLORREF rgb = 0xFFFFFFFF;
 };
 
-// Creates a brush; NULL (error set) for a hatch index out of range or a pattern without bits.
+// What a device's DEVINFO says about dithering: the graphics caps, the dither size and format. The
+// printer DC records it after DrvEnablePDEV; flGraphicsCaps 0 forgets the device.
+void setDeviceDithering(HDEV hdev, FLONG flGraphicsCaps, ULONG cxDither, ULONG cyDither, ULONG iDitherFormat);
+
+// Creates a brush; NULL (error set) for a hatch index out of range or a pattern without bits. A solid
+// brush on a device that dithers is the device's DrvDitherColor answer: its tile as the brush's pattern
+// (DCR_DRIVER), its colour index (DCR_SOLID), or the solid colour left to halftoning (DCR_HALFTONE).
 BRUSHOBJ* createBrush(const BrushDesc& desc);
 // Frees the brush, its hatch bits and whatever BRUSHOBJ_pvAllocRbrush gave out for it.
 void deleteBrush(BRUSHOBJ* pbo);
