@@ -131,16 +131,17 @@ void QvGfxForgetDrvFnList(void) {
 
 }  // extern "C"
 
-// Attach keeps the module and its folder for loading the package's modules; detach deletes the enable lock.
+// Attach keeps the module and its folder for loading the package's modules; detach deletes the locks.
 BOOL GfxDllMain(HINSTANCE hModule, DWORD dwReason) {
   if (dwReason == DLL_PROCESS_ATTACH) {
     WCHAR path[MAX_PATH] = {};
     DWORD cch = GetModuleFileNameW(hModule, path, MAX_PATH);
     GfxSetModuleFolder(hModule, cch > 0 && cch < MAX_PATH ? path : nullptr);
     CfgBindRuleEvaluator(GfxEvaluateExpression);
-  } else if (dwReason == DLL_PROCESS_DETACH && gEnableLockMade) {
-    DeleteCriticalSection(&gEnableLock);
+  } else if (dwReason == DLL_PROCESS_DETACH) {
+    if (gEnableLockMade) DeleteCriticalSection(&gEnableLock);
     gEnableLockMade = false;
+    GfxDeleteInstanceLock();
   }
   return TRUE;
 }

@@ -53,6 +53,7 @@ const ModelTable* GfxModelTable();
 // The model index of a driver name (exact), -1 for NULL or a name not in the table.
 INT GfxModelIndexOf(const WCHAR* pszName);
 void GfxEnterInstanceLock();
+void GfxDeleteInstanceLock();  // at process detach
 void GfxLeaveInstanceLock();
 
 // The instance's services (query.cpp).

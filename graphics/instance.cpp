@@ -60,16 +60,18 @@ struct Loaded {
   HMODULE hCore = nullptr, hCore2 = nullptr, hRecorder = nullptr, hLanguage = nullptr, hFonts = nullptr;
   HMODULE* addOns = nullptr;
   DWORD cAddOns = 0;
-  bool jobTicket = false;
+  void* const* coreTable = nullptr;  // bound: its set-up is undone unless another instance uses the core
   bool kept = false;
 
   ~Loaded() {
     if (kept) return;
+    typedef void (*PFN_DISABLE_DRIVER)(void);
+    if (coreTable && coreTable[GFX_CORE_SLOT_DISABLE_DRIVER] && !GfxFirstInstance())
+      reinterpret_cast<PFN_DISABLE_DRIVER>(coreTable[GFX_CORE_SLOT_DISABLE_DRIVER])();
     for (HMODULE h : {hCore, hRecorder, hLanguage, hFonts, hCore2})
       if (h) FreeLibrary(h);
     for (DWORD i = 0; i < cAddOns; ++i)
       if (addOns[i]) FreeLibrary(addOns[i]);
-    if (jobTicket) CfgReleaseJobTicketApi();
   }
 };
 
@@ -151,6 +153,7 @@ DriverInstance* GfxCreateInstance(INT iModel, const WCHAR* pszPrinterName, BOOL 
     SetLastError(ERROR_BAD_DRIVER);
     return nullptr;
   }
+  loaded.coreTable = draft->pCoreTable;
   draft->pCoreReserved = draft->pCoreTable[GFX_CORE_SLOT_RESERVED];
   draft->hCoreModule = loaded.hCore;
   draft->hCoreModule2 = loaded.hCore2;

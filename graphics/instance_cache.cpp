@@ -7,20 +7,24 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <mutex>
+
 namespace {
 
 DriverInstance* gCache[MODEL_COUNT] = {};
 const ModelTable* gModelTable = nullptr;
 
-// The instance-cache lock, made once and kept for the process: deleting it while another thread could
-// wait on it is never safe.
+// The instance-cache lock, made on first use and deleted when the DLL is unloaded.
+CRITICAL_SECTION gInstanceLock;
+std::once_flag gInstanceLockOnce;
+bool gInstanceLockMade = false;
+
 CRITICAL_SECTION& instanceLock() {
-  static CRITICAL_SECTION* lock = [] {
-    static CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
-    return &section;
-  }();
-  return *lock;
+  std::call_once(gInstanceLockOnce, [] {
+    InitializeCriticalSection(&gInstanceLock);
+    gInstanceLockMade = true;
+  });
+  return gInstanceLock;
 }
 
 // The model of a printer: its driver name in the model table (exact), -1 when none or when the printer
@@ -56,6 +60,12 @@ INT GfxModelIndexOf(const WCHAR* pszName) {
   for (DWORD i = 0; i < table->cEntries && i < MODEL_COUNT; ++i)
     if (sameName(table->aEntries[i].szName, pszName, ~size_t(0))) return INT(i);
   return -1;
+}
+
+void GfxDeleteInstanceLock() {
+  if (!gInstanceLockMade) return;
+  DeleteCriticalSection(&gInstanceLock);
+  gInstanceLockMade = false;
 }
 
 void GfxEnterInstanceLock() { EnterCriticalSection(&instanceLock()); }

@@ -74,6 +74,7 @@ class GfxTest : public qvtest::MachineTest {
   }
   void TearDown() override {
     DrvDisableDriver();
+    if (DriverInstance* first = GfxFirstInstance()) undoCoreSetUp(first);
     GfxFreeAllInstances();
     QvGfxUseModelTable(nullptr);
     QvGfxForgetDrvFnList();
@@ -81,6 +82,17 @@ class GfxTest : public qvtest::MachineTest {
     SetEnvironmentVariableA("QV_GFX_TEST_LOG", nullptr);
     for (HANDLE h : handles_) ClosePrinter(h);
     qvtest::MachineTest::TearDown();
+  }
+
+  // What DrvDisableDriver does before freeing: the core undoes its set-up.
+  static void undoCoreSetUp(const DriverInstance* p) {
+    if (p && p->pCoreTable && p->pCoreTable[GFX_CORE_SLOT_DISABLE_DRIVER])
+      reinterpret_cast<void (*)()>(p->pCoreTable[GFX_CORE_SLOT_DISABLE_DRIVER])();
+  }
+  // Frees an instance built without the cache as the driver would.
+  static void release(DriverInstance* p) {
+    undoCoreSetUp(p);
+    GfxFreeInstance(p);
   }
 
   // Copies a host file into the module folder under a name.

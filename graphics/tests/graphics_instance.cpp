@@ -51,7 +51,7 @@ TEST_F(InstanceTest, ShippedListGivesHeaderEntriesAndSizes) {
     EXPECT_EQ(p->pfnHostHook, nullptr);
     EXPECT_EQ(p->cRef, 0);
     EXPECT_EQ(GfxFirstInstance(), nullptr);  // built without the cache flag
-    GfxFreeInstance(p);
+    release(p);
     EXPECT_FALSE(loaded(u"QVT418P.DLL"));
   }
 }
@@ -66,7 +66,7 @@ TEST_F(InstanceTest, OsVersionByWindowsVersion) {
     DriverInstance* p = GfxCreateInstance(0, nullptr, FALSE, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->dwOsVersion, c.expected) << c.major << "." << c.minor;
-    GfxFreeInstance(p);
+    release(p);
   }
   QvSetVersion(5, 1, 2600, 2);
 }
@@ -94,7 +94,7 @@ TEST_F(InstanceTest, AddOnPartsTakeTheirOffsets) {
   EXPECT_EQ(settings[2212], 1);  // the module's default parts
   EXPECT_EQ(settings[2952], 5);
   EXPECT_EQ(settings[4120], 9);
-  GfxFreeInstance(p);
+  release(p);
   EXPECT_FALSE(loaded(u"QVT418ZK.DLL"));
 }
 
@@ -110,6 +110,7 @@ TEST_F(InstanceTest, RecorderNamedByTheModelIsBound) {
   EXPECT_NE(p->pJfTable, nullptr);
   EXPECT_EQ(static_cast<const void*>(p->pJfConfig), models.descriptor());
   EXPECT_EQ(GfxFirstInstance(), p);
+  undoCoreSetUp(p);
   GfxFreeAllInstances();
   EXPECT_EQ(GfxFirstInstance(), nullptr);
   EXPECT_FALSE(loaded(u"TESTJF.DLL"));
