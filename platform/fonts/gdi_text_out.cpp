@@ -4,6 +4,7 @@
 #include "fonts/gdi_fonts.h"
 
 #include "engine/dispatch.h"
+#include "gdi/page_journal.h"
 #include "gdi/ddi_objects.h"
 #include "kernel/handles.h"
 
@@ -101,6 +102,20 @@ BOOL addToPath(DcObject& dc, FontRealization& font, const std::vector<HGLYPH>& g
   }
   path.figureOpen = false;
   return TRUE;
+}
+
+// A realization of the DC's font of its own, for a page journal that plays the text after the
+// DC's font may have changed: the same face at the same transform, so the same glyph handles.
+std::shared_ptr<FontRealization> journalFont(DcObject& dc, const LOGFONTW& lf) {
+  DcState s = dc.state;
+  if (s.graphicsMode != GM_ADVANCED) s.world = XFORM{1, 0, 0, 1, 0, 0};
+  Matrix m = toDevice(s);
+  if (dc.state.graphicsMode != GM_ADVANCED) m = Matrix{std::fabs(m.m11), 0, 0, std::fabs(m.m22), 0, 0};
+  RealizeRequest request;
+  request.lf = lf;
+  request.m11 = m.m11, request.m12 = m.m12, request.m21 = m.m21, request.m22 = m.m22;
+  request.dpiX = dc.dpiX, request.dpiY = dc.dpiY;
+  return std::shared_ptr<FontRealization>(FontRealization::create(request));
 }
 
 }  // namespace
@@ -226,8 +241,15 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
                     ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0) | ((options & ETO_PDY) ? SO_DXDY : 0);
       POINTL origin = brushOrigin(*dc);
       RECTL opaqueRect = opaque ? *opaque : RECTL{};
-      ok = qv::engine::ddiTextOut(dc->surface, so, font->fontObj(), pco, extras.size() > 1 ? extras.data() : nullptr,
-                                  opaque ? &opaqueRect : nullptr, fore.bo, opaque ? back.bo : nullptr, &origin, 0x0D0D);
+      FONTOBJ* pfo = font->fontObj();
+      std::shared_ptr<FontRealization> kept;
+      if (journaling(dc->surface)) {
+        kept = journalFont(*dc, lf);
+        pfo = kept ? kept->fontObj() : nullptr;
+      }
+      ok = pfo && qv::gdi::page::ddiTextOut(dc->surface, so, pfo, pco, extras.size() > 1 ? extras.data() : nullptr,
+                                     opaque ? &opaqueRect : nullptr, fore.bo, opaque ? back.bo : nullptr, &origin,
+                                     0x0D0D, kept);
     }
   }
   s.clip = savedClip;

@@ -5,6 +5,7 @@
 
 #include "engine/pixel.h"  // ahead of the dispatch header, whose templates use it
 #include "engine/dispatch.h"
+#include "gdi/page_journal.h"
 #include "engine/xlate.h"
 #include "kernel/handles.h"
 
@@ -53,7 +54,7 @@ BOOL paintRegion(DcObject& dc, const Region& region, HGDIOBJ brushHandle, MIX mi
     EngineClip clip;
     clip.setRegion(area);
     POINTL org = brushOrigin(dc);
-    return engine::ddiPaint(dc.surface, clip.clipObj(), brush.bo, &org, mix);
+    return qv::gdi::page::ddiPaint(dc.surface, clip.clipObj(), brush.bo, &org, mix);
   } catch (const std::bad_alloc&) {
     return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -106,12 +107,12 @@ BOOL blit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, i
   if (!src || sameSize) {
     POINTL ptSrc{src ? rcSrc.left : 0, src ? rcSrc.top : 0};
     RECTL target = rcDst;
-    return engine::ddiBitBlt(dst->surface, src ? src->surface : nullptr, mask ? mask->so : nullptr, co, xlate.xo,
+    return qv::gdi::page::ddiBitBlt(dst->surface, src ? src->surface : nullptr, mask ? mask->so : nullptr, co, xlate.xo,
                              &target, src ? &ptSrc : nullptr, mask ? &ptMask : nullptr,
                              needPattern ? brush.bo : nullptr, &org, rop4);
   }
   COLORADJUSTMENT ca = dst->state.colorAdjustment;
-  return engine::ddiStretchBltROP(dst->surface, src->surface, mask ? mask->so : nullptr, co, xlate.xo, &ca, &org,
+  return qv::gdi::page::ddiStretchBltROP(dst->surface, src->surface, mask ? mask->so : nullptr, co, xlate.xo, &ca, &org,
                                   &rcDst, &rcSrc, mask ? &ptMask : nullptr, static_cast<ULONG>(dst->state.stretchMode),
                                   needPattern ? brush.bo : nullptr, rop4);
 }
@@ -195,7 +196,7 @@ BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int xSrc, int 
   RECTL rcSrc = ordered(surfaceRect(*src, xSrc, ySrc, width, height));
   POINTL org = brushOrigin(*dst), ptMask{xMask, yMask};
   COLORADJUSTMENT ca = dst->state.colorAdjustment;
-  BOOL ok = qv::engine::ddiPlgBlt(dst->surface, src->surface, mask ? mask->so : nullptr, co, xo, &ca, &org, corners,
+  BOOL ok = qv::gdi::page::ddiPlgBlt(dst->surface, src->surface, mask ? mask->so : nullptr, co, xo, &ca, &org, corners,
                                   &rcSrc, mask ? &ptMask : nullptr, static_cast<ULONG>(dst->state.stretchMode));
   qv::engine::deleteXlate(xo);
   return ok;
@@ -261,7 +262,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   CLIPOBJ* co = dcClipObject(*dc, rc);
   if (!co) return CLR_INVALID;
   POINTL org{0, 0};
-  if (!qv::engine::ddiBitBlt(dc->surface, nullptr, nullptr, co, nullptr, &rc, nullptr, nullptr, brush.bo, &org,
+  if (!qv::gdi::page::ddiBitBlt(dc->surface, nullptr, nullptr, co, nullptr, &rc, nullptr, nullptr, brush.bo, &org,
                              0xF0F0))
     return CLR_INVALID;
   return surfaceColor(*dc, surfaceValue(*dc, color));
@@ -300,7 +301,7 @@ BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh
     if (!xo) return FALSE;
     POINTL dither = brushOrigin(*dc);
     dc->record("GradientFill " + std::to_string(nVertex) + " " + std::to_string(nMesh) + " " + std::to_string(ulMode));
-    BOOL ok = qv::engine::ddiGradientFill(dc->surface, co, xo, vertices.data(), nVertex, pMesh, nMesh, &bounds,
+    BOOL ok = qv::gdi::page::ddiGradientFill(dc->surface, co, xo, vertices.data(), nVertex, pMesh, nMesh, &bounds,
                                           &dither, ulMode);
     qv::engine::deleteXlate(xo);
     return ok;
@@ -328,7 +329,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
   if (!xo) return FALSE;
   BLENDOBJ blend{ftn};
   dst->record("AlphaBlend");
-  BOOL ok = qv::engine::ddiAlphaBlend(dst->surface, src->surface, co, xo, &rcDst, &rcSrc, &blend);
+  BOOL ok = qv::gdi::page::ddiAlphaBlend(dst->surface, src->surface, co, xo, &rcDst, &rcSrc, &blend);
   qv::engine::deleteXlate(xo);
   return ok;
 }
@@ -348,7 +349,7 @@ BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wD
   // The transparent colour is given as a colour; the engine compares source values.
   ULONG key = surfaceValue(*src, crTransparent);
   dst->record("TransparentBlt");
-  BOOL ok = qv::engine::ddiTransparentBlt(dst->surface, src->surface, co, xo, &rcDst, &rcSrc, key, 0);
+  BOOL ok = qv::gdi::page::ddiTransparentBlt(dst->surface, src->surface, co, xo, &rcDst, &rcSrc, key, 0);
   qv::engine::deleteXlate(xo);
   return ok;
 }

@@ -1,5 +1,6 @@
 // Device contexts: memory, display and surface DCs, selection, SaveDC/RestoreDC, device caps.
 #include "gdi/dc.h"
+#include "engine/surface.h"
 
 #include "engine/pixel.h"
 #include "kernel/handles.h"
@@ -131,7 +132,10 @@ bool isSelected(HGDIOBJ handle) {
 
 Region drawableRegion(DcObject& dc) {
   if (!dc.surface) return Region();
-  Region area(engine::surfaceBounds(dc.surface));
+  // A banding printer surface holds one band; the page drawn on is the whole device.
+  const engine::Surface* surface = engine::surfaceOf(dc.surface);
+  bool banded = dc.kind == DcObject::Kind::Printer && surface && surface->banding;
+  Region area(banded ? RECTL{0, 0, dc.width, dc.height} : engine::surfaceBounds(dc.surface));
   if (dc.visible) area = area.intersect(*dc.visible);
   if (dc.state.clip) {
     Region clip = *dc.state.clip;

@@ -9,6 +9,9 @@
 #include "kernel/handles.h"
 
 #include <cmath>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 namespace qv::gdi {
 namespace {
@@ -44,8 +47,48 @@ const std::vector<LONG>& cosmeticStyle(DWORD style) {
 
 }  // namespace
 
+namespace {
+
+std::mutex& descriptionLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unordered_map<const BRUSHOBJ*, engine::BrushDesc>& descriptions() {
+  static std::unordered_map<const BRUSHOBJ*, engine::BrushDesc> map;
+  return map;
+}
+
+// Makes the brush and remembers what it was made from.
+BRUSHOBJ* makeBrush(const engine::BrushDesc& desc) {
+  BRUSHOBJ* bo = engine::createBrush(desc);
+  if (!bo) return nullptr;
+  try {
+    std::lock_guard<std::mutex> guard(descriptionLock());
+    descriptions()[bo] = desc;
+  } catch (const std::bad_alloc&) {
+    engine::deleteBrush(bo);
+    return qv::fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<BRUSHOBJ*>(nullptr));
+  }
+  return bo;
+}
+
+}  // namespace
+
+const engine::BrushDesc* brushDescription(const BRUSHOBJ* pbo) {
+  std::lock_guard<std::mutex> guard(descriptionLock());
+  auto it = descriptions().find(pbo);
+  return it == descriptions().end() ? nullptr : &it->second;
+}
+
 DdiBrush::~DdiBrush() {
-  if (bo) engine::deleteBrush(bo);
+  if (bo) {
+    {
+      std::lock_guard<std::mutex> guard(descriptionLock());
+      descriptions().erase(bo);
+    }
+    engine::deleteBrush(bo);
+  }
   if (xlate) engine::deleteXlate(xlate);
 }
 
@@ -66,7 +109,7 @@ bool solidBrush(DcObject& dc, COLORREF color, DdiBrush& out) {
   engine::BrushDesc desc;
   desc.iSolidColor = surfaceValue(dc, color);
   desc.target = dc.surface;
-  out.bo = engine::createBrush(desc);
+  out.bo = makeBrush(desc);
   return out.bo != nullptr;
 }
 
@@ -119,7 +162,7 @@ bool realizeBrush(DcObject& dc, HGDIOBJ handle, DdiBrush& out) {
       break;
     }
   }
-  out.bo = engine::createBrush(desc);
+  out.bo = makeBrush(desc);
   return out.bo != nullptr;
 }
 

@@ -2,6 +2,7 @@
 // transforms and the mix.
 #pragma once
 
+#include "engine/brush.h"
 #include "engine/path_builder.h"
 #include "engine/xform_object.h"
 #include "gdi/dc.h"
@@ -24,6 +25,10 @@ struct DdiBrush {
   XLATEOBJ* xlate = nullptr;
   bool null = false;  // BS_NULL: nothing to draw
 };
+
+// What a brush GDI realised was made from (nullptr for any other brush), so that a page journal
+// can make its own copy.
+const engine::BrushDesc* brushDescription(const BRUSHOBJ* pbo);
 
 // The value of a colour on the DC's surface (PALETTEINDEX through the DC's palette).
 ULONG surfaceValue(const DcObject& dc, COLORREF color);

@@ -6,6 +6,7 @@
 
 #include "engine/pixel.h"  // ahead of the dispatch header, whose templates use it
 #include "engine/dispatch.h"
+#include "gdi/page_journal.h"
 #include "engine/palette.h"
 #include "engine/xlate.h"
 #include "kernel/handles.h"
@@ -103,11 +104,11 @@ BOOL drawBitmap(DcObject& dc, BitmapObject& bitmap, RECTL rcDst, RECTL rcSrc, UL
   bool same = rcDst.right - rcDst.left == rcSrc.right - rcSrc.left && rcDst.bottom - rcDst.top == rcSrc.bottom - rcSrc.top;
   if (same) {
     POINTL src{rcSrc.left, rcSrc.top};
-    ok = qv::engine::ddiBitBlt(dc.surface, bitmap.so, nullptr, co, xo, &rcDst, &src, nullptr,
+    ok = qv::gdi::page::ddiBitBlt(dc.surface, bitmap.so, nullptr, co, xo, &rcDst, &src, nullptr,
                                pattern ? brush.bo : nullptr, &org, rop4);
   } else {
     COLORADJUSTMENT ca = dc.state.colorAdjustment;
-    ok = qv::engine::ddiStretchBltROP(dc.surface, bitmap.so, nullptr, co, xo, &ca, &org, &rcDst, &rcSrc, nullptr,
+    ok = qv::gdi::page::ddiStretchBltROP(dc.surface, bitmap.so, nullptr, co, xo, &ca, &org, &rcDst, &rcSrc, nullptr,
                                       static_cast<ULONG>(dc.state.stretchMode), pattern ? brush.bo : nullptr, rop4);
   }
   qv::engine::deleteXlate(xo);

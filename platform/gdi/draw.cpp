@@ -5,6 +5,7 @@
 
 #include "engine/pixel.h"  // ahead of the dispatch header, whose templates use it
 #include "engine/dispatch.h"
+#include "gdi/page_journal.h"
 #include "engine/raster.h"
 #include "kernel/handles.h"
 
@@ -55,7 +56,7 @@ BOOL render(DcObject& dc, const DcPath& shape, bool fill, bool stroke) {
       RECTL bounds{(b.xLeft >> 4) - 1, (b.yTop >> 4) - 1, (b.xRight >> 4) + 2, (b.yBottom >> 4) + 2};
       CLIPOBJ* co = brush.null ? nullptr : dcClipObject(dc, bounds);
       if (co)
-        ok = engine::ddiFillPath(dc.surface, path.pathObj(), co, brush.bo, &org, mix,
+        ok = qv::gdi::page::ddiFillPath(dc.surface, path.pathObj(), co, brush.bo, &org, mix,
                                  dc.state.polyFillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
     }
     if (stroke && ok) {
@@ -74,12 +75,12 @@ BOOL render(DcObject& dc, const DcPath& shape, bool fill, bool stroke) {
         solid.fl &= ~(LA_STYLED | LA_ALTERNATE);
         solid.cstyle = 0, solid.pstyle = nullptr;
         MIX both = (mix & 0xFF) | ((mix & 0xFF) << 8);
-        ok = engine::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), back.bo, &org, &solid, both);
+        ok = qv::gdi::page::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), back.bo, &org, &solid, both);
         mix = (ULONG(R2_NOP) << 8) | (mix & 0xFF);
         co = dcClipObject(dc, bounds);
       }
       if (co && ok)
-        ok = engine::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), pen.brush.bo, &org, &pen.la,
+        ok = qv::gdi::page::ddiStrokePath(dc.surface, path.pathObj(), co, pen.xform.xformObj(), pen.brush.bo, &org, &pen.la,
                                    mix);
     }
     return ok;

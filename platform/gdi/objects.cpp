@@ -14,14 +14,16 @@
 namespace qv::gdi {
 namespace {
 
+// The table and its lock live until the process ends: objects still in it at exit are never
+// destroyed, so none reaches into another area's state that static destruction already took down.
 std::recursive_mutex& tableLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 std::unordered_map<HGDIOBJ, std::shared_ptr<GdiObject>>& table() {
-  static std::unordered_map<HGDIOBJ, std::shared_ptr<GdiObject>> objects;
-  return objects;
+  static auto* objects = new std::unordered_map<HGDIOBJ, std::shared_ptr<GdiObject>>;
+  return *objects;
 }
 
 // Handles count up in steps of 4 from a base of their own, away from kernel and engine handles.

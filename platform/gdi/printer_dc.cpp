@@ -1,6 +1,7 @@
 // The DC of a printer: the printer's graphics DLL drives it through the DDI and its interface DLL
 // hears the document events, both loaded from the driver directory as the user-mode driver host does.
 #include "gdi/printer_dc.h"
+#include "gdi/page_journal.h"
 #include "engine/surface.h"
 #include "kernel/handles.h"
 #include "kernel/unicode.h"
@@ -201,7 +202,7 @@ PrinterDc* printerDc(HDC hdc, std::shared_ptr<DcObject>* keep) {
 }
 
 void PrinterDc::endSurface() {
-  if (surface) EngUnlockSurface(surface), surface = nullptr;
+  if (surface) closeJournal(surface), EngUnlockSurface(surface), surface = nullptr;
   if (hsurf) {
     if (auto disable = reinterpret_cast<void(APIENTRY*)(DHPDEV)>(function(INDEX_DrvDisableSurface))) disable(dhpdev);
     hsurf = nullptr;

@@ -1,5 +1,6 @@
 // A printer DC's documents and pages: each step raises its document event, then calls the driver,
 // and the spooler job takes what the driver writes.
+#include "gdi/page_journal.h"
 #include "gdi/printer_dc.h"
 #include "kernel/handles.h"
 
@@ -16,6 +17,10 @@ using EnableSurfaceProc = HSURF(APIENTRY*)(DHPDEV);
 using StartDocProc = BOOL(APIENTRY*)(SURFOBJ*, LPWSTR, DWORD);
 using EndDocProc = BOOL(APIENTRY*)(SURFOBJ*, FLONG);
 using PageProc = BOOL(APIENTRY*)(SURFOBJ*);
+using BandProc = BOOL(APIENTRY*)(SURFOBJ*, POINTL*);
+
+// More bands than this on one page is a driver that never says the page is done.
+constexpr int kMaxBands = 1 << 16;
 
 // The printer DC of `hdc` that may print; nullptr with the error set otherwise.
 PrinterDc* documentDc(HDC hdc, std::shared_ptr<DcObject>& keep) {
@@ -46,9 +51,27 @@ bool keepPrinting(PrinterDc& pdc, DcObject& dc) {
   return fail(ERROR_PRINT_CANCELLED, false);
 }
 
-// Sends the open page to the driver.
+// Plays the page's journal once per band, from DrvStartBanding until DrvNextBand answers (-1, -1).
+bool sendBands(PrinterDc& pdc) {
+  std::unique_ptr<PageJournal> journal = closeJournal(pdc.surface);
+  auto startBanding = reinterpret_cast<BandProc>(pdc.function(INDEX_DrvStartBanding));
+  auto nextBand = reinterpret_cast<BandProc>(pdc.function(INDEX_DrvNextBand));
+  if (!startBanding || !nextBand) return fail(ERROR_BAD_DRIVER, false);
+  POINTL origin{0, 0};
+  if (!startBanding(pdc.surface, &origin)) return fail(ERROR_GEN_FAILURE, false);
+  bool ok = true;
+  for (int bands = 0; origin.x != -1 || origin.y != -1; ++bands) {
+    if (bands == kMaxBands) return fail(ERROR_GEN_FAILURE, false);
+    if (journal && !journal->replay(origin)) ok = false;
+    if (!nextBand(pdc.surface, &origin)) return fail(ERROR_GEN_FAILURE, false);
+  }
+  return ok ? true : fail(ERROR_GEN_FAILURE, false);
+}
+
+// Sends the open page to the driver: band by band on a banding surface, else in one DrvSendPage.
 bool sendPage(PrinterDc& pdc) {
   pdc.inPage = false;
+  if (engine::isBandingSurface(pdc.hsurf)) return sendBands(pdc);
   auto send = reinterpret_cast<PageProc>(pdc.function(INDEX_DrvSendPage));
   if (send && !send(pdc.surface)) return fail(ERROR_GEN_FAILURE, false);
   return true;
@@ -102,6 +125,8 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   pdc->job = id;
   pdc->inDoc = true;
   dc->surface = pdc->surface;
+  // Without a palette of the driver's own, the surface's colours are those of its dither format.
+  dc->surfacePalette = static_cast<HPALETTE>(pdc->devInfo.hpalDefault);
   LONG jobId = static_cast<LONG>(id);
   pdc->event(DOCUMENTEVENT_STARTDOCPOST, sizeof(jobId), &jobId, 0, nullptr);
   return static_cast<int>(id);
@@ -116,6 +141,11 @@ int WINAPI StartPage(HDC hdc) {
   if (pdc->event(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
   auto start = reinterpret_cast<PageProc>(pdc->function(INDEX_DrvStartPage));
   if (start && !start(pdc->surface)) return qv::fail(ERROR_GEN_FAILURE, SP_ERROR);
+  // On a banding surface the page's drawing is kept and played per band at EndPage.
+  if (qv::engine::isBandingSurface(pdc->hsurf)) {
+    SIZEL page = {static_cast<LONG>(pdc->gdiInfo.ulHorzRes), static_cast<LONG>(pdc->gdiInfo.ulVertRes)};
+    if (!openJournal(pdc->surface, page, dc->surfacePalette)) return SP_ERROR;
+  }
   pdc->inPage = true;
   return 1;
 }

@@ -6,9 +6,11 @@
 #include <winddiui_events.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/printdc/printdc_machine.h"
 #include "gdi/printer_dc.h"
+#include "qvtesting/fonts.h"
 
 namespace {
 
@@ -111,6 +113,155 @@ TEST_F(PrintDcRoute, ExtEscapeReachesTheEventHandlerBeforeTheDriver) {
   EXPECT_EQ(log(), "event 11 4122\n");
   EXPECT_EQ(ExtEscape(hdc, 4122, -1, in, 0, nullptr), -1);
   EXPECT_TRUE(DeleteDC(hdc));
+}
+
+}  // namespace
+
+namespace {
+
+// A page of drawing through each kind of call, on a printer DC whose driver hooks them.
+class PrintDcDrawing : public PrintDcMachine {
+ protected:
+  HDC startJob(const char* mode) {
+    EXPECT_TRUE(qvtest::installFonts(machine(), {"LiberationSans-Regular.ttf"}));
+    writeFile("C:\\printdc_mode.txt", mode);
+    HDC hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+    EXPECT_NE(hdc, nullptr) << GetLastError();
+    if (!hdc) return nullptr;
+    DOCINFOW info = docInfo(u"C:\\drawing.prn");
+    EXPECT_GT(StartDocW(hdc, &info), 0);
+    EXPECT_GT(StartPage(hdc), 0);
+    writeFile("C:\\printdc.log", "");
+    return hdc;
+  }
+  void endJob(HDC hdc) {
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
+};
+
+HFONT textFont(bool underline, bool strikeOut) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -100;
+  lf.lfUnderline = underline;
+  lf.lfStrikeOut = strikeOut;
+  std::u16string(u"Liberation Sans").copy(lf.lfFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&lf);
+}
+
+TEST_F(PrintDcDrawing, LinesFillsBlitsAndGradientsReachTheHookedFunctions) {
+  HDC hdc = startJob("hooks");
+  ASSERT_NE(hdc, nullptr);
+  MoveToEx(hdc, 100, 200, nullptr);
+  EXPECT_TRUE(LineTo(hdc, 900, 200));
+  EXPECT_TRUE(Rectangle(hdc, 100, 300, 500, 700));
+  EXPECT_TRUE(PatBlt(hdc, 1000, 1000, 200, 100, BLACKNESS));
+  HDC memory = CreateCompatibleDC(hdc);
+  HBITMAP bitmap = CreateBitmap(16, 8, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_TRUE(BitBlt(hdc, 2000, 100, 16, 8, memory, 0, 0, SRCCOPY));
+  TRIVERTEX v[2] = {{10, 20, 0, 0, 0, 0}, {110, 220, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT r = {0, 1};
+  EXPECT_TRUE(GradientFill(hdc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(log(), "ddi StrokePath 100,200,900,200 clip 1 0,0,4700,6200 brush 0 width 1 mix 3341\n"
+                   "ddi FillPath 100,300,499,699 clip 1 0,0,4700,6200 brush 1 mix 3341 1\n"
+                   "ddi StrokePath 100,300,499,699 clip 1 0,0,4700,6200 brush 0 width 1 mix 3341\n"
+                   "ddi BitBlt 1000,1000,1200,1100 clip 1 0,0,4700,6200 rop 0\n"
+                   "ddi BitBlt 2000,100,2016,108 clip 1 0,0,4700,6200 rop 52428 source 16x8 at 0,0 xlate 01\n"
+                   "ddi GradientFill 2 1 mode 0 10,20,111,221 clip 1 0,0,4700,6200 10,20 110,220\n");
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  endJob(hdc);
+}
+
+TEST_F(PrintDcDrawing, TextReachesDrvTextOutWithTheFontGlyphsAndRectangles) {
+  HDC hdc = startJob("hooks");
+  ASSERT_NE(hdc, nullptr);
+  struct Case {
+    bool underline, strikeOut, opaqueRect, widths;
+    const char* expected;
+  } cases[] = {
+      // ETO_OPAQUE's rectangle, the underline as an extra rectangle, default placement.
+      {true, false, true, false,
+       "ddi TextOut 5 glyphs at 60,2101 first 43 accel 3 font 4 clip 1 0,0,4700,6200 opaque 50,2000,1500,2200 "
+       "fore 0 back 1 mix 3341 extra 60,2104,288,2111\n"},
+      // The opaque background mode fills the text's box; underline and strike-out both go.
+      {true, true, false, false,
+       "ddi TextOut 5 glyphs at 60,2101 first 43 accel 3 font 4 clip 1 0,0,4700,6200 opaque 60,2010,288,2122 "
+       "fore 0 back 1 mix 3341 extra 60,2104,288,2111 extra 60,2075,288,2080\n"},
+      // The caller's widths: no default placement.
+      {false, false, false, true,
+       "ddi TextOut 5 glyphs at 60,2101 first 43 accel 2 font 4 clip 1 0,0,4700,6200 opaque 60,2010,310,2122 "
+       "fore 0 back 1 mix 3341\n"},
+  };
+  for (const Case& c : cases) {
+    HFONT font = textFont(c.underline, c.strikeOut);
+    HGDIOBJ old = SelectObject(hdc, font);
+    writeFile("C:\\printdc.log", "");
+    RECT box = {50, 2000, 1500, 2200};
+    INT dx[5] = {50, 50, 50, 50, 50};
+    EXPECT_TRUE(ExtTextOutW(hdc, 60, 2010, c.opaqueRect ? ETO_OPAQUE : 0, c.opaqueRect ? &box : nullptr, u"Hello", 5,
+                            c.widths ? dx : nullptr));
+    EXPECT_EQ(log(), c.expected);
+    SelectObject(hdc, old);
+    DeleteObject(font);
+  }
+  endJob(hdc);
+}
+
+TEST_F(PrintDcDrawing, DeclinedCallsFallBackToTheEngine) {
+  HDC hdc = startJob("hooks decline");
+  ASSERT_NE(hdc, nullptr);
+  // A fresh 1-bpp page is all zero bits, black; the white brush's fill lands on it all the same.
+  EXPECT_EQ(GetPixel(hdc, 300, 500), RGB(0, 0, 0));
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(Rectangle(hdc, 100, 300, 500, 700));
+  EXPECT_EQ(log(), "ddi FillPath 100,300,499,699 clip 1 0,0,4700,6200 brush 1 mix 3341 1\n");
+  EXPECT_EQ(GetPixel(hdc, 300, 500), RGB(255, 255, 255));
+  endJob(hdc);
+}
+
+TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
+  HDC hdc = startJob("hooks banding");
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_TRUE(Rectangle(hdc, 100, 1500, 500, 1700));  // across the first two bands
+  HFONT font = textFont(false, false);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  EXPECT_TRUE(TextOutW(hdc, 60, 3250, u"Hi", 2));
+  // A blit's source is copied: the bitmap may go before the page ends.
+  HDC memory = CreateCompatibleDC(hdc);
+  HBITMAP bitmap = CreateBitmap(16, 8, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_TRUE(BitBlt(hdc, 2000, 5000, 16, 8, memory, 0, 0, SRCCOPY));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  SelectObject(hdc, oldFont);
+  DeleteObject(font);
+  EXPECT_EQ(log(), "");  // nothing reaches the driver before the page ends
+
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_EQ(log(),
+            "event 7\n"
+            "ddi StartBanding\n"
+            "ddi FillPath 100,1500,499,1699 clip 1 0,0,4700,1600 brush 1 mix 3341 1\n"
+            "ddi StrokePath 100,1500,499,1699 clip 1 0,0,4700,1600 brush 0 width 1 mix 3341\n"
+            "ddi NextBand 1600\n"
+            "ddi FillPath 100,-100,499,99 clip 1 0,0,4700,1600 brush 1 mix 3341 1\n"
+            "ddi StrokePath 100,-100,499,99 clip 1 0,0,4700,1600 brush 0 width 1 mix 3341\n"
+            "ddi TextOut 2 glyphs at 60,1741 first 43 accel 3 font 4 clip 1 0,0,4700,1600 opaque 60,1650,154,1762 "
+            "fore 0 back 1 mix 3341\n"
+            "ddi NextBand 3200\n"
+            "ddi TextOut 2 glyphs at 60,141 first 43 accel 3 font 4 clip 1 0,0,4700,1600 opaque 60,50,154,162 "
+            "fore 0 back 1 mix 3341\n"
+            "ddi NextBand 4800\n"
+            "ddi BitBlt 2000,200,2016,208 clip 1 0,0,4700,1400 rop 52428 source 16x8 at 0,0 xlate 01\n"
+            "ddi NextBand -1\n");
+  EXPECT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(readFile("C:\\drawing.prn"), "PAGE 1\n");
 }
 
 }  // namespace
