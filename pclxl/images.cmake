@@ -5,7 +5,8 @@ target_sources(qvpclxl PRIVATE images.cpp image_method.cpp image_operators.cpp c
 find_package(JPEG REQUIRED)
 target_link_libraries(qvpclxl PRIVATE JPEG::JPEG)
 
-foreach(test pclxl_images_packbits pclxl_images_deltarow pclxl_images_method pclxl_images_writer pclxl_images_jpeg)
+foreach(test pclxl_images_packbits pclxl_images_deltarow pclxl_images_method pclxl_images_writer pclxl_images_jpeg
+             pclxl_images_vectorblit)
   qv_add_test(${test} SOURCES tests/${test}.cpp LIBS qvpclxl pxldump_lib)
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/tools/pxldump/tests)
 endforeach()

@@ -1,0 +1,185 @@
+// The vector device's blits: what each source and translation sends, what the engine converts first and
+// hands back through CopyBits, shifted origins, and sources the engine cannot read.
+#include "pclxl_images_blit_fixture.h"
+
+namespace {
+
+using blittest::Bitmap;
+
+class VectorBlit : public blittest::BlitTest {
+ protected:
+  BOOL copyBits(SURFOBJ* psoSrc, XLATEOBJ* pxlo, RECTL dest, POINTL src = {0, 0}) {
+    return blittest::slot<blittest::CopyBitsFn>(CORE_SLOT_COPYBITS)(surface(), psoSrc, nullptr, pxlo, &dest, &src);
+  }
+};
+
+TEST_F(VectorBlit, WhiteBlackOneBitIsSentInvertedAndOtherPairsAsAPalette) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 16, 2);
+  src.row(0)[0] = 0xF0, src.row(0)[1] = 0x0F;
+  src.row(1)[0] = 0x81, src.row(1)[1] = 0x00;
+  struct Case {
+    const char* name;
+    ULONG entries[2];
+    bool inverted;
+  } cases[] = {{"white, black", {1, 0}, true}, {"black, white", {0, 1}, false}, {"black, black", {0, 0}, false}};
+  for (const Case& c : cases) {
+    XLATEOBJ* pxlo = qv::engine::createTableXlate(c.entries, 2, BMF_1BPP);
+    ASSERT_TRUE(copyBits(src.get(), pxlo, {100, 50, 116, 52})) << c.name;
+    qv::engine::deleteXlate(pxlo);
+    pxldump::Dump d;
+    auto images = this->images(&d);
+    ASSERT_EQ(images.size(), 1u) << c.name;
+    EXPECT_EQ(images[0].colorMapping, c.inverted ? 0u : 1u) << c.name;
+    EXPECT_EQ(images[0].x, 100);
+    EXPECT_EQ(images[0].y, 50);
+    for (LONG y = 0; y < 2; ++y) {
+      std::vector<uint8_t> expected(src.row(y), src.row(y) + 2);
+      if (c.inverted)
+        for (auto& b : expected) b = uint8_t(~b);
+      EXPECT_EQ(images[0].row(size_t(y)), expected) << c.name;
+    }
+    if (!c.inverted) {
+      const pxldump::Item* cs = d.firstOperator("SetColorSpace");
+      ASSERT_NE(cs, nullptr) << c.name;
+      EXPECT_NE(cs->attribute("PaletteData"), nullptr) << c.name;
+    }
+  }
+  // Sent as they are: the engine did not call back.
+  EXPECT_EQ(blittest::g_copyBitsCalls, 0);
+}
+
+TEST_F(VectorBlit, EightBitSourceOnAColourDeviceSendsItsPalette) {
+  open(blittest::kVectorMode);
+  makeColour();
+  Bitmap src(BMF_8BPP, 8, 1);
+  for (int i = 0; i < 8; ++i) src.row(0)[i] = BYTE(i * 30);
+  std::vector<ULONG> table(256);
+  for (ULONG i = 0; i < 256; ++i) table[i] = i | (255 - i) << 16;
+  XLATEOBJ* pxlo = qv::engine::createTableXlate(table.data(), 256, BMF_24BPP);
+  ASSERT_TRUE(copyBits(src.get(), pxlo, {0, 0, 8, 1}));
+  qv::engine::deleteXlate(pxlo);
+  pxldump::Dump d;
+  auto images = this->images(&d);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].colorMapping, 1u);
+  EXPECT_EQ(images[0].row(0), std::vector<uint8_t>(src.row(0), src.row(0) + 8));
+  const pxldump::Item* cs = d.firstOperator("SetColorSpace");
+  ASSERT_NE(cs, nullptr);
+  EXPECT_EQ(cs->number("ColorSpace"), 2);
+  const pxldump::Value* palette = cs->value("PaletteData");
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->size(), 768u);
+  EXPECT_EQ(palette->number(3 * 7), 7);       // entry 7: red 7
+  EXPECT_EQ(palette->number(3 * 7 + 2), 248);  // blue 255 - 7
+}
+
+TEST_F(VectorBlit, TwentyFourBitTranslations) {
+  open(blittest::kVectorMode);
+  makeColour();
+  Bitmap src(BMF_24BPP, 2, 1);
+  const BYTE pixels[6] = {10, 20, 30, 40, 50, 60};
+  std::copy(pixels, pixels + 6, src.row(0));
+  HPALETTE rgb = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+  HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  struct Case {
+    const char* name;
+    HPALETTE hpalSrc;
+    std::vector<uint8_t> row;
+  } cases[] = {{"identity", rgb, {10, 20, 30, 40, 50, 60}}, {"red and blue exchanged", bgr, {30, 20, 10, 60, 50, 40}}};
+  for (const Case& c : cases) {
+    enc()->state.bColorSpace = 0;  // each case's stream names its colour space
+    XLATEOBJ* pxlo = qv::engine::createXlate(BMF_24BPP, c.hpalSrc, BMF_24BPP, rgb);
+    ASSERT_TRUE(copyBits(src.get(), pxlo, {0, 0, 2, 1})) << c.name;
+    qv::engine::deleteXlate(pxlo);
+    auto images = this->images();
+    ASSERT_EQ(images.size(), 1u) << c.name;
+    EXPECT_EQ(images[0].row(0), c.row) << c.name;
+    EXPECT_EQ(blittest::g_copyBitsCalls, 0) << "sent without the engine: " << c.name;
+  }
+  EngDeletePalette(rgb);
+  EngDeletePalette(bgr);
+}
+
+TEST_F(VectorBlit, SourcesThePrinterCannotTakeComeBackThroughCopyBits) {
+  open(blittest::kVectorMode);
+  struct Case {
+    const char* name;
+    ULONG format;
+    RECTL dest;
+  } cases[] = {{"16 bpp", BMF_16BPP, {10, 10, 26, 18}},
+               {"24 bpp on a bilevel device", BMF_24BPP, {10, 10, 26, 18}},
+               {"mirrored destination", BMF_1BPP, {26, 10, 10, 18}}};
+  for (const Case& c : cases) {
+    blittest::g_copyBitsCalls = 0;
+    Bitmap src(c.format, 16, 8);
+    src.fill(0x00);
+    RECTL rclSrc = {0, 0, 16, 8}, dest = c.dest;
+    auto stretchBlt = blittest::slot<blittest::StretchBltFn>(CORE_SLOT_STRETCHBLT);
+    ASSERT_TRUE(stretchBlt(surface(), src.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &rclSrc, nullptr,
+                           COLORONCOLOR))
+        << c.name;
+    // The engine's bitmap came back in the surface's format and went out as an image.
+    EXPECT_GE(blittest::g_copyBitsCalls, 1) << c.name;
+    EXPECT_EQ(blittest::g_copyBitsFormat, ULONG(BMF_1BPP)) << c.name;
+    auto images = this->images();
+    ASSERT_GE(images.size(), 1u) << c.name;
+    EXPECT_EQ(images[0].colorDepth, 0u) << c.name;
+  }
+}
+
+TEST_F(VectorBlit, SubByteOriginIsShifted) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 32, 1);
+  src.row(0)[0] = 0b10110011, src.row(0)[1] = 0b01010101, src.row(0)[2] = 0xFF;
+  ASSERT_TRUE(copyBits(src.get(), nullptr, {0, 0, 13, 1}, {3, 0}));
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].sourceWidth, 13u);
+  // Bits 3..15 of the source row: 10011 01010101.
+  std::vector<uint8_t> row = images[0].row(0);
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(row[0], 0b10011010);
+  EXPECT_EQ(row[1] & 0xF8, 0b10101000);
+}
+
+TEST_F(VectorBlit, SourceOfTheDeviceItselfErasesToWhite) {
+  open(blittest::kVectorMode);
+  RECTL dest = {5, 6, 50, 60};
+  POINTL origin = {0, 0};
+  auto copy = blittest::slot<blittest::CopyBitsFn>(CORE_SLOT_COPYBITS);
+  ASSERT_TRUE(copy(surface(), surface(), nullptr, nullptr, &dest, &origin));
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.countOperators("BeginImage"), 0u);
+  EXPECT_EQ(d.countOperators("Rectangle"), 1u);
+}
+
+TEST_F(VectorBlit, SourcelessBitBlts) {
+  open(blittest::kVectorMode);
+  BRUSHOBJ brush = {};
+  brush.iSolidColor = 0;
+  RECTL dest = {10, 10, 40, 40};
+  auto bitBlt = blittest::slot<blittest::BitBltFn>(CORE_SLOT_BITBLT);
+  // A pattern fill becomes a rectangle.
+  EXPECT_TRUE(bitBlt(surface(), nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+  EXPECT_EQ(dump().countOperators("Rectangle"), 1u);
+  // A ROP that reads a source it was not given is refused.
+  SetLastError(0);
+  EXPECT_FALSE(bitBlt(surface(), nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xCCCC));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(dump().countOperators("Rectangle"), 0u);
+}
+
+TEST_F(VectorBlit, DestinationOtherThanTheDeviceIsRefused) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 8, 8), other(BMF_1BPP, 8, 8);
+  RECTL dest = {0, 0, 8, 8};
+  POINTL origin = {0, 0};
+  SURFOBJ fake = *other.get();
+  fake.dhpdev = surface()->dhpdev;
+  SetLastError(0);
+  EXPECT_FALSE(XlVectorCopyBits(device(), &fake, src.get(), nullptr, nullptr, &dest, &origin));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
