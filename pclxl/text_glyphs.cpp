@@ -1,12 +1,13 @@
 // Text the printer cannot render with a font, drawn glyph by glyph on the vector device: outlines for
 // simulated bold, otherwise each glyph's bitmap as a one-bit mask image.
+#include <common/pool.h>
 #include <pclxl/device_internal.h>
 #include <pclxl/encoder.h>
 #include <pclxl/images.h>
 #include <pclxl/text.h>
 #include <pclxl/xl_tags.h>
 
-#include <vector>
+#include <cstring>
 
 #include "text_internal.h"
 
@@ -87,6 +88,8 @@ BOOL drawBitmap(XlDevice* pDevice, FONTOBJ* pfo, CLIPOBJ* pco, BRUSHOBJ* pbo, co
   const GLYPHBITS& bits = *data->gdf.pgb;
   // A blank (a space) has nothing to paint, and an image of no size is refused by the printer.
   if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0 || !hasInk(bits)) return TRUE;
+  // The image's sizes are 16-bit.
+  if (bits.sizlBitmap.cx > 0xFFFF || bits.sizlBitmap.cy > 0xFFFF) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
   XlEncoder* pEnc = &pDevice->core.encoder;
   XlSetColorTreatment(pEnc, 1);
   if (!XlSetBrushSource(pEnc, pbo)) return FALSE;
@@ -112,14 +115,18 @@ BOOL putMaskImage(XlDevice* pDevice, CLIPOBJ* pco, const GLYPHBITS& bits, POINTL
   const BOOL unpadded = XlRowsUnpadded(pEnc, BMF_1BPP, cx);
   const DWORD cbRow = DWORD(cx + 7) / 8;
   const DWORD cbOut = unpadded ? cbRow : (cbRow + 3) & ~3u;
-  std::vector<BYTE> rows(size_t(cbOut) * size_t(cy), 0);
+  const DWORD cb = cbOut * DWORD(cy);
+  BYTE* rows = static_cast<BYTE*>(PoolAlloc(cb));
+  if (!rows) return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+  std::memset(rows, 0, cb);
   for (LONG y = 0; y < cy; ++y)
-    for (DWORD i = 0; i < cbRow; ++i) rows[size_t(y) * cbOut + i] = BYTE(~bits.aj[size_t(y) * cbRow + i]);
+    for (DWORD i = 0; i < cbRow; ++i) rows[DWORD(y) * cbOut + i] = BYTE(~bits.aj[DWORD(y) * cbRow + i]);
   XlBeginImage(pDevice, XlEnum::eIndexedPixel, XlEnum::e1Bit, cx, cy, cx, cy);
   XlReadImage(pDevice, 0, cy, XL_COMPRESS_NONE, unpadded);
-  XlPutDataLength(pEnc, DWORD(rows.size()));
-  XlWriteBytes(pDevice, rows.data(), DWORD(rows.size()));
+  XlPutDataLength(pEnc, cb);
+  XlWriteBytes(pDevice, rows, cb);
   XlEndImage(pDevice);
+  PoolFree(rows);
   return TRUE;
 }
 

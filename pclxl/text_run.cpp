@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "text_internal.h"
 
@@ -20,7 +19,27 @@ BOOL growBuffers(XlTextState* t, ULONG cGlyphs);
 void resetRun(XlTextState* t);
 POINTL transformVector(const XlTextState* t, double x, double y);
 bool claimsFixedAdvance(const XlTextState* t);
-void putArrayHead(std::vector<BYTE>& out, BYTE type, ULONG count);
+// Bytes gathered into a small buffer and handed to the encoder a buffer at a time.
+class Chunks {
+ public:
+  explicit Chunks(XlEncoder* pEnc) : pEnc_(pEnc) {}
+  ~Chunks() { flush(); }
+  void put(BYTE b) {
+    if (n_ == sizeof(buffer_)) flush();
+    buffer_[n_++] = b;
+  }
+  void flush() {
+    if (n_) XlPutData(pEnc_, buffer_, n_);
+    n_ = 0;
+  }
+
+ private:
+  XlEncoder* pEnc_;
+  BYTE buffer_[4096];
+  DWORD n_ = 0;
+};
+
+void putArrayHead(Chunks& out, BYTE type, ULONG count);
 
 }  // namespace
 
@@ -181,15 +200,14 @@ BOOL XlTextRunFlush(XlDevice* pDevice, FONTOBJ* pfo) {
     t->fCursor = FALSE;
   }
   const ULONG n = t->cCodes;
-  std::vector<BYTE> out;
-  out.reserve(size_t(n) * 2 + 16);
+  Chunks out(pEnc);
   putArrayHead(out, t->fByteCodes ? XlTag::UByteArray : XlTag::UInt16Array, n);
   for (ULONG i = 0; i < n; ++i) {
-    out.push_back(BYTE(t->pCodes[i]));
-    if (!t->fByteCodes) out.push_back(BYTE(t->pCodes[i] >> 8));
+    out.put(BYTE(t->pCodes[i]));
+    if (!t->fByteCodes) out.put(BYTE(t->pCodes[i] >> 8));
   }
-  out.push_back(XlTag::AttrUByte);
-  out.push_back(XL_ATTR_TEXT_DATA);
+  out.put(XlTag::AttrUByte);
+  out.put(XL_ATTR_TEXT_DATA);
   const struct {
     bool zero;
     bool bytes;
@@ -203,23 +221,23 @@ BOOL XlTextRunFlush(XlDevice* pDevice, FONTOBJ* pfo) {
     for (ULONG i = 0; i < n; ++i) {
       LONG v = t->pSpacing[2 * i + size_t(a.axis)];
       if (a.bytes) {
-        out.push_back(BYTE(v));
+        out.put(BYTE(v));
       } else {
-        SHORT s = SHORT(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-        out.push_back(BYTE(WORD(s)));
-        out.push_back(BYTE(WORD(s) >> 8));
+        SHORT sv = SHORT(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+        out.put(BYTE(WORD(sv)));
+        out.put(BYTE(WORD(sv) >> 8));
       }
     }
-    out.push_back(XlTag::AttrUByte);
-    out.push_back(a.attr);
+    out.put(XlTag::AttrUByte);
+    out.put(a.attr);
   }
   if (t->fOutline) {
-    out.push_back(XlOp::TextPath);
-    out.push_back(XlOp::PaintPath);
+    out.put(XlOp::TextPath);
+    out.put(XlOp::PaintPath);
   } else {
-    out.push_back(XlOp::Text);
+    out.put(XlOp::Text);
   }
-  XlPutData(pEnc, out.data(), DWORD(out.size()));
+  out.flush();
   resetRun(t);
   return TRUE;
 }
@@ -281,11 +299,11 @@ bool claimsFixedAdvance(const XlTextState* t) {
   return t->pifi && (t->pifi->jWinPitchAndFamily & 1) != 0;
 }
 
-void putArrayHead(std::vector<BYTE>& out, BYTE type, ULONG count) {
-  out.push_back(type);
-  out.push_back(XlTag::UInt16);
-  out.push_back(BYTE(count));
-  out.push_back(BYTE(count >> 8));
+void putArrayHead(Chunks& out, BYTE type, ULONG count) {
+  out.put(type);
+  out.put(XlTag::UInt16);
+  out.put(BYTE(count));
+  out.put(BYTE(count >> 8));
 }
 
 }  // namespace
