@@ -37,7 +37,9 @@ class Replayer {
         if (!path_.empty()) path_.back().closed = true;
         current_ = start_;
         break;
-      case 0xA0: rectangle(item); break;
+      case 0xA0:
+        rectangle(item, index);
+        break;
       case 0x86: painted.push_back(PaintedPath{path_, evenOdd_, index}); break;
       default: break;
     }
@@ -78,12 +80,14 @@ class Replayer {
     }
   }
 
-  void rectangle(const Item& item) {
+  // Rectangle replaces the path with the box and paints it at once.
+  void rectangle(const Item& item, size_t index) {
     const Value* box = item.value("BoundingBox");
     if (!box || box->size() < 4) return;
     double l = box->number(0), t = box->number(1), r = box->number(2), b = box->number(3);
-    path_.push_back(Subpath{{{l, t}, {r, t}, {r, b}, {l, b}}, true});
+    path_.assign(1, Subpath{{{l, t}, {r, t}, {r, b}, {l, b}}, true});
     current_ = start_ = {l, t};
+    painted.push_back(PaintedPath{path_, evenOdd_, index});
   }
 
   std::vector<Subpath> path_;

@@ -1,7 +1,8 @@
 // Paths of a decoded stream replayed as polygons in device pixels, and a filler that samples them.
 //
-// replayPaths() follows NewPath, SetCursor, LineRelPath, BezierRelPath, CloseSubPath, Rectangle and
-// PaintPath (and SetFillMode for the rule each painted path is filled by); curves are flattened.
+// replayPaths() follows NewPath, SetCursor, LineRelPath, BezierRelPath, CloseSubPath and PaintPath, and
+// Rectangle, which paints its box at once (SetFillMode gives the rule each painted path is filled by);
+// curves are flattened.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ struct Subpath {
   bool closed = false;
 };
 
-// A path as PaintPath painted it.
+// A path as PaintPath (or Rectangle) painted it.
 struct PaintedPath {
   std::vector<Subpath> subpaths;
   bool evenOdd = true;    // the fill mode in force (SetFillMode: eEvenOdd 1, eNonZeroWinding 0)
