@@ -6,7 +6,7 @@ find_package(JPEG REQUIRED)
 target_link_libraries(qvpclxl PRIVATE JPEG::JPEG)
 
 foreach(test pclxl_images_packbits pclxl_images_deltarow pclxl_images_method pclxl_images_writer pclxl_images_jpeg
-             pclxl_images_vectorblit)
+             pclxl_images_vectorblit pclxl_images_bandblit pclxl_images_gradient)
   qv_add_test(${test} SOURCES tests/${test}.cpp LIBS qvpclxl pxldump_lib)
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/tools/pxldump/tests)
 endforeach()
