@@ -37,7 +37,7 @@ void report(std::vector<Diagnostic>& out, size_t afterItem, const char* op, size
 void checkHeader(std::vector<Diagnostic>& out, size_t afterItem) {
   const std::vector<uint8_t>& h = t_header;
   auto bad = [&](size_t at, const std::string& m) { report(out, afterItem, "EndFontHeader", streamOffset(at), m); };
-  if (h.size() < 8) return bad(0, "font header of " + std::to_string(h.size()) + " bytes, shorter than 8");
+  if (h.size() < 8) return;  // no soft-font descriptor to read
   if (h[0] != 0) bad(0, "header format " + std::to_string(h[0]));
   uint8_t scaling = h[4];
   if (scaling != 1 && scaling != 254) bad(4, "scaling technology " + std::to_string(scaling));
@@ -74,24 +74,26 @@ void checkHeader(std::vector<Diagnostic>& out, size_t afterItem) {
   }
 }
 
+// Characters whose data holds a whole head of a known format and class; a data length that differs
+// from CharDataSize is reported by the operator check already.
 void checkChar(const Item& op, std::vector<Diagnostic>& out, size_t afterItem) {
   const std::vector<uint8_t>& c = op.data.bytes;
   auto bad = [&](size_t at, const std::string& m) { report(out, afterItem, "ReadChar", op.data.offset + 5 + at, m); };
-  if (c.size() < 2) return bad(0, "character of " + std::to_string(c.size()) + " bytes");
+  const Attribute* declared = nullptr;
+  for (const Attribute& a : op.attributes)
+    if (a.name() == "CharDataSize") declared = &a;
+  if (!declared || declared->value.integer() != int64_t(c.size()) || c.size() < 2) return;
   uint8_t format = c[0], cls = c[1];
   if (format == 0) {
-    if (cls != 0) return bad(1, "bitmap class " + std::to_string(cls));
-    if (c.size() < 10) return bad(0, "bitmap head past the character");
+    if (cls != 0 || c.size() < 10) return;
     uint64_t rows = uint64_t((be16(c, 6) + 7) / 8) * be16(c, 8);
     if (10 + rows != c.size())
       bad(6, "bitmap of " + std::to_string(be16(c, 6)) + " x " + std::to_string(be16(c, 8)) + " in " +
                  std::to_string(c.size()) + " bytes");
     return;
   }
-  if (format != 1) return bad(0, "character format " + std::to_string(format));
   static const size_t kHead[] = {6, 10, 12};
-  if (cls > 2) return bad(1, "TrueType class " + std::to_string(cls));
-  if (c.size() < kHead[cls]) return bad(0, "TrueType head past the character");
+  if (format != 1 || cls > 2 || c.size() < kHead[cls]) return;
   uint32_t size = be16(c, 2);
   if (size + 2 != c.size())
     bad(2, "character size " + std::to_string(size) + ", CharDataSize " + std::to_string(c.size()));
