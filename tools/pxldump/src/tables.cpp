@@ -254,7 +254,7 @@ const AttributeInfo kAttributes[] = {
     {167, "FontHeaderLength", UB | U16 | U32, kNoEnum},
     {168, "FontName", NAME, kNoEnum},
     {169, "FontFormat", UB, kNoEnum},
-    {170, "SymbolSet", UB | U16 | S16, kNoEnum},
+    {170, "SymbolSet", U16, kNoEnum},
     {171, "TextData", NAME, kNoEnum},
     {172, "CharSubModeArray", AUB, kNoEnum},
     {173, "WritingMode", UB, E(kWritingMode)},
