@@ -6,6 +6,7 @@
 #include "engine/dispatch.h"
 #include "gdi/page_journal.h"
 #include "gdi/ddi_objects.h"
+#include "gdi/printer_dc.h"
 #include "kernel/handles.h"
 
 #include <algorithm>
@@ -129,6 +130,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   if ((c > 0 && !lpString) || c > kMaxGlyphs) return qv::fail(ERROR_INVALID_PARAMETER);
   FontRealization* font = dcFont(*dc);
   if (!font) return FALSE;
+  if (PrinterDc* pdc = printerDc(hdc)) noteRealizedFont(*pdc, font->fontObj());
   DcState& s = dc->state;
   const LOGFONTW lf = dcLogFont(*dc);
   TEXTMETRICW tm{};

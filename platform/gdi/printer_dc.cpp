@@ -94,28 +94,15 @@ bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
 
   auto enableDriver = reinterpret_cast<EnableDriverProc>(GetProcAddress(pdc.graphics, "DrvEnableDriver"));
   if (!enableDriver) return fail(ERROR_BAD_DRIVER, false);
-  DRVENABLEDATA table = {};
-  if (!enableDriver(ENGINE_VERSION, sizeof(table), &table)) return fail(ERROR_BAD_DRIVER, false);
+  if (!enableDriver(ENGINE_VERSION, sizeof(pdc.table), &pdc.table)) return fail(ERROR_BAD_DRIVER, false);
   pdc.driverEnabled = true;
-  pdc.hdev = engine::createDevice(&table);
-  if (!pdc.hdev) return fail(ERROR_NOT_ENOUGH_MEMORY, false);
-  auto enablePdev = reinterpret_cast<EnablePdevProc>(pdc.function(INDEX_DrvEnablePDEV));
-  auto completePdev = reinterpret_cast<CompletePdevProc>(pdc.function(INDEX_DrvCompletePDEV));
-  if (!enablePdev || !completePdev) return fail(ERROR_BAD_DRIVER, false);
+  Pdev made;
+  if (!openPdev(pdc, devmode, made)) return false;
+  pdc.hdev = made.hdev, pdc.dhpdev = made.dhpdev;
+  pdc.gdiInfo = made.gdiInfo, pdc.devInfo = made.devInfo;
+  pdc.devmode = std::move(made.devmode);
 
-  std::vector<BYTE> devmodeCopy;
-  if (devmode) {
-    size_t size = size_t(devmode->dmSize) + devmode->dmDriverExtra;
-    devmodeCopy.assign(reinterpret_cast<const BYTE*>(devmode), reinterpret_cast<const BYTE*>(devmode) + size);
-  }
-  pdc.dhpdev = enablePdev(devmodeCopy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmodeCopy.data()),
-                          pdc.device.data(), 0, nullptr, sizeof(pdc.gdiInfo), reinterpret_cast<ULONG*>(&pdc.gdiInfo),
-                          sizeof(pdc.devInfo), &pdc.devInfo, pdc.hdev, pdc.device.data(), pdc.printer);
-  if (!pdc.dhpdev) return fail(ERROR_BAD_DRIVER, false);
-  engine::setDeviceInstance(pdc.hdev, pdc.dhpdev);
-  completePdev(pdc.dhpdev, pdc.hdev);
-
-  DEVMODEW* used = devmodeCopy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmodeCopy.data());
+  DEVMODEW* used = pdc.devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(pdc.devmode.data());
   pdc.event(DOCUMENTEVENT_CREATEDCPOST, sizeof(used), &used, 0, nullptr);
   return true;
 }
@@ -141,17 +128,58 @@ HDC createPrinterDc(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devmode, b
     removeObject(hdc);
     return fail(error ? error : ERROR_BAD_DRIVER, HDC(nullptr));
   }
-  const GDIINFO& gi = pdc->gdiInfo;
-  dc->width = static_cast<LONG>(gi.ulHorzRes), dc->height = static_cast<LONG>(gi.ulVertRes);
-  dc->bpp = static_cast<int>(gi.cBitsPixel * (gi.cPlanes ? gi.cPlanes : 1));
-  dc->dpiX = gi.ulLogPixelsX ? static_cast<int>(gi.ulLogPixelsX) : 96;
-  dc->dpiY = gi.ulLogPixelsY ? static_cast<int>(gi.ulLogPixelsY) : 96;
-  dc->technology = static_cast<int>(gi.ulTechnology);
+  applyGdiInfo(*dc, pdc->gdiInfo);
   dc->extension = std::move(pdc);
   return hdc;
 }
 
 }  // namespace
+
+bool openPdev(PrinterDc& pdc, const DEVMODEW* devmode, Pdev& out) {
+  out = Pdev{};
+  out.hdev = engine::createDevice(&pdc.table);
+  if (!out.hdev) return fail(ERROR_NOT_ENOUGH_MEMORY, false);
+  auto enablePdev = reinterpret_cast<EnablePdevProc>(engine::deviceFunction(out.hdev, INDEX_DrvEnablePDEV));
+  auto completePdev = reinterpret_cast<CompletePdevProc>(engine::deviceFunction(out.hdev, INDEX_DrvCompletePDEV));
+  if (!enablePdev || !completePdev) {
+    engine::deleteDevice(out.hdev), out.hdev = nullptr;
+    return fail(ERROR_BAD_DRIVER, false);
+  }
+  // The driver gets a copy of its own: it may not change the caller's DEVMODE.
+  if (devmode) {
+    size_t size = size_t(devmode->dmSize) + devmode->dmDriverExtra;
+    out.devmode.assign(reinterpret_cast<const BYTE*>(devmode), reinterpret_cast<const BYTE*>(devmode) + size);
+  }
+  std::vector<BYTE> given(out.devmode);
+  out.dhpdev = enablePdev(given.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(given.data()), pdc.device.data(), 0,
+                          nullptr, sizeof(out.gdiInfo), reinterpret_cast<ULONG*>(&out.gdiInfo), sizeof(out.devInfo),
+                          &out.devInfo, out.hdev, pdc.device.data(), pdc.printer);
+  if (!out.dhpdev) {
+    engine::deleteDevice(out.hdev), out.hdev = nullptr;
+    return fail(ERROR_BAD_DRIVER, false);
+  }
+  engine::setDeviceInstance(out.hdev, out.dhpdev);
+  completePdev(out.dhpdev, out.hdev);
+  return true;
+}
+
+void applyGdiInfo(DcObject& dc, const GDIINFO& gi) {
+  dc.width = static_cast<LONG>(gi.ulHorzRes), dc.height = static_cast<LONG>(gi.ulVertRes);
+  dc.bpp = static_cast<int>(gi.cBitsPixel * (gi.cPlanes ? gi.cPlanes : 1));
+  dc.dpiX = gi.ulLogPixelsX ? static_cast<int>(gi.ulLogPixelsX) : 96;
+  dc.dpiY = gi.ulLogPixelsY ? static_cast<int>(gi.ulLogPixelsY) : 96;
+  dc.technology = static_cast<int>(gi.ulTechnology);
+}
+
+ULONG noteRealizedFont(PrinterDc& pdc, FONTOBJ* pfo) {
+  if (!pfo) return pdc.glyphMode;
+  if (pfo == pdc.glyphModeFont && pfo->iUniq == pdc.glyphModeUniq) return pdc.glyphMode;
+  pdc.glyphModeFont = pfo, pdc.glyphModeUniq = pfo->iUniq;
+  using GlyphModeProc = ULONG(APIENTRY*)(DHPDEV, FONTOBJ*);
+  auto glyphMode = reinterpret_cast<GlyphModeProc>(pdc.function(INDEX_DrvGetGlyphMode));
+  pdc.glyphMode = glyphMode ? glyphMode(pdc.dhpdev, pfo) : FO_GLYPHBITS;
+  return pdc.glyphMode;
+}
 
 // Answers GetDeviceCaps from the driver's GDIINFO.
 bool PrinterDc::deviceCaps(int index, int* value) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::gdi {
 
@@ -33,7 +34,13 @@ struct PrinterDc : DcExtension {
   bool driverEnabled = false;
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
+  std::vector<BYTE> devmode;  // the DEVMODE the PDEV was made with (empty: none)
+  DRVENABLEDATA table{};      // what DrvEnableDriver answered, for the PDEVs ResetDCW makes
   std::u16string device;
+  // The font DrvGetGlyphMode was last asked about, and its answer.
+  FONTOBJ* glyphModeFont = nullptr;
+  ULONG glyphModeUniq = 0;
+  ULONG glyphMode = FO_GLYPHBITS;
 
   ~PrinterDc() override { release(); }
 
@@ -78,6 +85,24 @@ struct PrinterDc : DcExtension {
     if (printer) ClosePrinter(printer), printer = nullptr;
   }
 };
+
+// A PDEV of the DC's driver: its engine device, the driver's instance and what it reported.
+struct Pdev {
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  std::vector<BYTE> devmode;
+};
+// Makes a PDEV for a DEVMODE (NULL: the driver's default) through DrvEnablePDEV and
+// DrvCompletePDEV; false with the error set (nothing left behind).
+bool openPdev(PrinterDc& pdc, const DEVMODEW* devmode, Pdev& out);
+// Sets the DC's size, resolution and technology from the PDEV's GDIINFO.
+void applyGdiInfo(DcObject& dc, const GDIINFO& gi);
+
+// Asks the driver how it wants a font's glyphs (DrvGetGlyphMode) when the DC's font is a new
+// realisation; answers the mode (FO_GLYPHBITS without the call).
+ULONG noteRealizedFont(PrinterDc& pdc, FONTOBJ* pfo);
 
 // The interface DLL of a printer's driver record, loaded from the driver directory; NULL with the
 // error set.

@@ -28,6 +28,8 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability
                                const DEVMODEW* pDevMode);
 int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+int WINAPI DrawEscape(HDC hdc, int iEscape, int cjIn, LPCSTR lpIn);
+HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 #ifdef __cplusplus
 }
 #endif

@@ -81,6 +81,63 @@ TEST_F(PrintDcRoute, StartDocRefusedByTheHandlerFails) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
+TEST_F(PrintDcRoute, DrawEscapeGoesStraightToTheDriver) {
+  HDC hdc = openPrinterDc();
+  ASSERT_NE(hdc, nullptr);
+  writeFile("C:\\printdc.log", "");
+  char in[4] = {};
+  EXPECT_EQ(DrawEscape(hdc, 0x3000, sizeof(in), in), 5);
+  EXPECT_EQ(DrawEscape(hdc, 0x3000, -1, in), -1);
+  EXPECT_EQ(log(), "ddi DrawEscape 12288 4 none 0,0,4700,6200\n");
+  DOCINFOW info = docInfo(u"C:\\draw.prn");
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(DrawEscape(hdc, 0x3000, 0, nullptr), 5);
+  EXPECT_EQ(log(), "ddi DrawEscape 12288 0 clip 1 0,0,4700,6200 0,0,4700,6200\n");
+  EXPECT_GT(AbortDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+TEST_F(PrintDcRoute, ResetDcBetweenPagesMakesANewPdevOnTheSameDc) {
+  HDC hdc = openPrinterDc();
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW info = docInfo(u"C:\\reset.prn");
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  DEVMODEW dm = {};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_ORIENTATION;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  EXPECT_EQ(ResetDCW(hdc, &dm), nullptr);  // not within a page
+  ASSERT_GT(EndPage(hdc), 0);
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(ResetDCW(hdc, &dm), hdc);
+  EXPECT_EQ(log(), "event 3\n"
+                   "ddi EnablePDEV Caps Printer Caps Printer\n"
+                   "ddi CompletePDEV\n"
+                   "ddi ResetPDEV 6200x4700\n"
+                   "ddi EnableSurface\n"
+                   "ddi DisableSurface\n"
+                   "ddi DisablePDEV\n"
+                   "event 4\n");
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 6200);
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 4700);
+  ASSERT_GT(StartPage(hdc), 0);
+  EXPECT_TRUE(PatBlt(hdc, 6000, 100, 100, 100, BLACKNESS));  // beyond the portrait page's width
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_EQ(readFile("C:\\reset.prn"), "PAGE 1\nPAGE 2\n");
+  EXPECT_TRUE(DeleteDC(hdc));
+
+  // A handler's refusal leaves the DC as it was.
+  HDC other = openPrinterDc();
+  ASSERT_NE(other, nullptr);
+  writeFile("C:\\printdc_answers.txt", "3 -1\n");
+  EXPECT_EQ(ResetDCW(other, &dm), nullptr);
+  EXPECT_EQ(GetDeviceCaps(other, HORZRES), 4700);
+  EXPECT_TRUE(DeleteDC(other));
+}
+
 BOOL CALLBACK stopPrinting(HDC, int) { return FALSE; }
 
 TEST_F(PrintDcRoute, AbortProcedureStopsTheDocument) {
@@ -106,6 +163,14 @@ TEST_F(PrintDcRoute, ExtEscapeReachesTheEventHandlerBeforeTheDriver) {
   char in[2] = {};
   EXPECT_EQ(ExtEscape(hdc, 4122, sizeof(in), in, 0, nullptr), 1);
   EXPECT_EQ(log(), "event 11 4122\nddi Escape 4122\n");
+
+  // The font escapes and their queries go to DrvFontManagement, after the event all the same.
+  ASSERT_TRUE(qvtest::installFonts(machine(), {"LiberationSans-Regular.ttf"}));
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(ExtEscape(hdc, 0x101, sizeof(in), in, 0, nullptr), 7);
+  DWORD asked = 0x101;
+  EXPECT_EQ(ExtEscape(hdc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), 0, nullptr), 1);
+  EXPECT_EQ(log(), "event 11 257\nddi FontManagement 257 font\nevent 11 8\nddi FontManagement 8 none 257\n");
 
   writeFile("C:\\printdc_answers.txt", "11 -1\n");
   writeFile("C:\\printdc.log", "");
@@ -185,14 +250,17 @@ TEST_F(PrintDcDrawing, TextReachesDrvTextOutWithTheFontGlyphsAndRectangles) {
   } cases[] = {
       // ETO_OPAQUE's rectangle, the underline as an extra rectangle, default placement.
       {true, false, true, false,
+       "ddi GetGlyphMode 4\n"
        "ddi TextOut 5 glyphs at 60,2101 first 43 accel 3 font 4 clip 1 0,0,4700,6200 opaque 50,2000,1500,2200 "
        "fore 0 back 1 mix 3341 extra 60,2104,288,2111\n"},
       // The opaque background mode fills the text's box; underline and strike-out both go.
       {true, true, false, false,
+       "ddi GetGlyphMode 4\n"
        "ddi TextOut 5 glyphs at 60,2101 first 43 accel 3 font 4 clip 1 0,0,4700,6200 opaque 60,2010,288,2122 "
        "fore 0 back 1 mix 3341 extra 60,2104,288,2111 extra 60,2075,288,2080\n"},
       // The caller's widths: no default placement.
       {false, false, false, true,
+       "ddi GetGlyphMode 4\n"
        "ddi TextOut 5 glyphs at 60,2101 first 43 accel 2 font 4 clip 1 0,0,4700,6200 opaque 60,2010,310,2122 "
        "fore 0 back 1 mix 3341\n"},
   };
@@ -240,10 +308,12 @@ TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
   DeleteDC(memory);
   SelectObject(hdc, oldFont);
   DeleteObject(font);
-  EXPECT_EQ(log(), "");  // nothing reaches the driver before the page ends
+  // Nothing is drawn before the page ends; realising the font asks how the driver wants glyphs.
+  EXPECT_EQ(log(), "ddi GetGlyphMode 4\n");
 
   EXPECT_GT(EndPage(hdc), 0);
   EXPECT_EQ(log(),
+            "ddi GetGlyphMode 4\n"
             "event 7\n"
             "ddi StartBanding\n"
             "ddi FillPath 100,1500,499,1699 clip 1 0,0,4700,1600 brush 1 mix 3341 1\n"
