@@ -208,3 +208,80 @@ TEST_F(SoftFontTrueType, CollectionMemberIsFoundByFamilyOrFullName) {
 
 }  // namespace
 }  // namespace sftest
+
+namespace sftest {
+namespace {
+
+TEST_F(SoftFontTrueType, SymbolFontCodesComeFromTheCmap) {
+  TtfSpec spec;
+  spec.symbol = true;
+  spec.cmapEncoding = 0;
+  spec.glyphs.push_back(triangle(50));
+  spec.cmap = {{0x41, 1}, {0xE0, 2}, {0x5D0, 4}};
+  struct Case {
+    USHORT codePage;
+    HGLYPH hg;
+    LONG wc;
+    WORD code;
+  };
+  const Case cases[] = {
+      {1252, 9, 0x41, 1},     // the character's glyph
+      {1252, 9, 0x5D0, 4},    // a Hebrew letter as it stands
+      {1255, 9, 0x5D0, 2},    // in code page 1255 first: alef is 0xE0
+      {1252, 0x41, -1, 1},    // no character: the handle through the cmap
+      {1252, 0x41, 0x99, 1},  // a character without a glyph: the handle through the cmap
+      {1252, 7, 0x99, 7},     // nothing maps: the handle
+  };
+  FONTOBJ* pfo = fontOf(buildTtf(spec));
+  XlSoftFont* f = XlSoftFontFind(dev(), pfo, FALSE, FALSE);
+  ASSERT_NE(f, nullptr);
+  ASSERT_FALSE(f->fUseGlyphHandles);
+  for (const Case& c : cases) {
+    f->usCodePage = c.codePage;
+    EXPECT_EQ(XlSoftGlyphCode(f, c.hg, c.wc), c.code) << c.codePage << " " << c.hg << " " << c.wc;
+  }
+  EXPECT_TRUE(XlSoftFontFind(dev(), pfo, FALSE, TRUE)->fUseGlyphHandles) << "glyph-index strings use handles";
+  EXPECT_EQ(XlSoftGlyphCode(f, 9, 0x41), 9);
+}
+
+// A format 2 subtable: single bytes through subheader 0, lead byte 0x81 through subheader 1.
+Bytes cmapFormat2() {
+  Bytes s;
+  be16(s, 2), be16(s, 0), be16(s, 0);
+  for (int i = 0; i < 256; ++i) be16(s, i == 0x81 ? 8 : 0);
+  // Subheader 0: codes 0x41-0x42; subheader 1: second bytes 0x40-0x41. Their arrays follow both.
+  be16(s, 0x41), be16(s, 2), be16(s, 0), be16(s, 2 + 8);
+  be16(s, 0x40), be16(s, 2), be16(s, 100), be16(s, 2 + 4);
+  be16(s, 5), be16(s, 0);   // 0x41 -> 5, 0x42 -> none
+  be16(s, 6), be16(s, 7);   // 0x8140 -> 106, 0x8141 -> 107
+  put16(s, 2, DWORD(s.size()));
+  return s;
+}
+
+TEST_F(SoftFontTrueType, Format2AndFormat4CmapsAreLookedUp) {
+  TtfSpec spec;
+  auto t = tables(spec);
+  Bytes cmap;
+  be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 0), be32(cmap, 12);
+  Bytes sub = cmapFormat2();
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  t["cmap"] = cmap;
+  Bytes image = assemble(t);
+  XlTtFont two;
+  ASSERT_EQ(XlTtParse(image.data(), ULONG(image.size()), u"Tiny Regular", &two), TT_OK);
+  Bytes four = buildTtf();
+  XlTtFont f4;
+  ASSERT_EQ(XlTtParse(four.data(), ULONG(four.size()), u"Tiny Regular", &f4), TT_OK);
+  struct Case {
+    const XlTtFont* font;
+    ULONG ch;
+    ULONG glyph;
+  };
+  const Case cases[] = {{&two, 0x41, 5},  {&two, 0x42, 0}, {&two, 0x43, 0},   {&two, 0x8140, 106},
+                        {&two, 0x8141, 107}, {&two, 0x8142, 0}, {&two, 0x4141, 0}, {&f4, 0x41, 1},
+                        {&f4, 0x43, 3},   {&f4, 0x44, 0},  {&f4, 0x10041, 0}};
+  for (const Case& c : cases) EXPECT_EQ(XlTtCmapLookup(c.font, c.ch), c.glyph) << std::hex << c.ch;
+}
+
+}  // namespace
+}  // namespace sftest
