@@ -9,6 +9,7 @@
 
 #include <common/pool.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -329,7 +330,10 @@ void XlSoftFontEndPage(XlDevice* pDevice) { XlSoftFontEndChar(pDevice); }
 void XlSoftFontMove(XlDevice* pNew, XlDevice* pOld) {
   XlSoftFontState* s = pOld->core.pSoftFonts;
   if (!s || s == pNew->core.pSoftFonts) return;
+  // The list goes over; the overlay-macro mark is the new device's own.
+  const BOOL fMacro = pNew->core.pSoftFonts ? pNew->core.pSoftFonts->fMacro : FALSE;
   XlFontStateRelease(pNew);
+  s->fMacro = fMacro;
   pNew->core.pSoftFonts = s;
   pNew->core.pfnRemoveSoftFonts = removeAllCall;
   pOld->core.pSoftFonts = nullptr;

@@ -68,6 +68,17 @@ TEST_F(SoftFontBitmap, FontsThatCannotGoAsOutlinesGoAsBitmaps) {
   }
 }
 
+TEST_F(SoftFontBitmap, ALargeGlyphGivesItsSizeAsUint32) {
+  FONTOBJ* pfo = font(hostFont("DejaVuSans.ttf"), 1200, FO_TYPE_RASTER);
+  ASSERT_EQ(download(pfo, {QvFontsGlyphIndex(pfo, u'W')}), 1);
+  pxldump::Dump d = dump();
+  const pxldump::Item* c = d.firstOperator("ReadChar");
+  ASSERT_NE(c, nullptr);
+  EXPECT_GT(c->data.bytes.size(), 65535u);
+  EXPECT_EQ(c->value("CharDataSize")->type, 0xC2);
+  EXPECT_EQ(c->number("CharDataSize"), c->data.bytes.size());
+}
+
 TEST_F(SoftFontBitmap, AFailingGlyphQueryClosesTheCharactersAndAnswersZero) {
   FONTOBJ* pfo = fontOf(buildTtf(), 40, FO_TYPE_RASTER);
   XlSoftFont* f = XlSoftFontFind(dev(), pfo, FALSE, FALSE);

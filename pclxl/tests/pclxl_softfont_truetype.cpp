@@ -285,3 +285,34 @@ TEST_F(SoftFontTrueType, Format2AndFormat4CmapsAreLookedUp) {
 
 }  // namespace
 }  // namespace sftest
+
+namespace sftest {
+namespace {
+
+TEST_F(SoftFontTrueType, AVerticalFaceGoesAsOutlinesOnlyInMode2WithVerticalMetrics) {
+  struct Case {
+    INT mode;
+    bool verticalTables;
+    bool bitmap;
+    const char* name;
+  };
+  const Case cases[] = {
+      {2, true, false, "MTiny:0"},  // outlines: the name without its leading @
+      {2, false, true, "M@Tiny:1"},
+      {1, true, true, "M@Tiny:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    device->core.iFontDownloadMode = c.mode;
+    TtfSpec spec;
+    spec.vertical = c.verticalTables;
+    XlSoftFont* f = nullptr;
+    ASSERT_EQ(download(fontOf(buildTtf(spec), 40, 0, u"@Tiny"), {1}, &f), 1);
+    EXPECT_EQ(XlSoftFontIsBitmap(f) != 0, c.bitmap);
+    EXPECT_EQ(nameOf(f), c.name);
+    take();
+  }
+}
+
+}  // namespace
+}  // namespace sftest
