@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <winddiui_events.h>
 #include <winspool.h>
+#include <winuser.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/printdc/printdc_machine.h"
 #include "gdi/printer_dc.h"
@@ -118,6 +120,57 @@ TEST_F(PrintDcCaps, EscapeAnswersPageGeometryFromGdiInfo) {
   EXPECT_EQ(Escape(hdc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), nullptr), 1);
   EXPECT_EQ(Escape(hdc, GETPHYSPAGESIZE, 0, nullptr, nullptr), -1);
   EXPECT_TRUE(DeleteDC(hdc));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintDcCaps, DocumentPropertiesReachTheInterfaceDll) {
+  writeFile("C:\\printdc.log", "");
+  LPWSTR name = const_cast<LPWSTR>(u"Caps Printer");
+  const LONG size = DocumentPropertiesW(nullptr, nullptr, name, nullptr, nullptr, 0);
+  EXPECT_EQ(size, LONG(sizeof(DEVMODEW) + 8));
+  EXPECT_EQ(log(), "sheets 0 - - Caps Printer\n");
+
+  struct Case {
+    DWORD mode;
+    bool input;
+    short paper;
+    const char* second;
+  } cases[] = {
+      {DM_OUT_BUFFER, false, 9, "sheets 2 - out Caps Printer\n"},
+      {DM_OUT_BUFFER | DM_IN_BUFFER, true, 1, "sheets 10 in out Caps Printer\n"},
+      // No window system shows the sheets: the driver hears the mode as it is and answers alone.
+      {DM_OUT_BUFFER | DM_IN_BUFFER | DM_IN_PROMPT, true, 1, "sheets 14 in out Caps Printer\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> out(size, 0), in(sizeof(DEVMODEW), 0);
+    auto* input = reinterpret_cast<DEVMODEW*>(in.data());
+    input->dmSize = sizeof(DEVMODEW);
+    input->dmFields = DM_PAPERSIZE;
+    input->dmPaperSize = 1;
+    writeFile("C:\\printdc.log", "");
+    EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name, reinterpret_cast<DEVMODEW*>(out.data()),
+                                  c.input ? input : nullptr, c.mode),
+              IDOK)
+        << c.mode;
+    EXPECT_EQ(log(), std::string("sheets 0 - - Caps Printer\n") + c.second);
+    auto* result = reinterpret_cast<DEVMODEW*>(out.data());
+    EXPECT_EQ(result->dmPaperSize, c.paper);
+    EXPECT_EQ(result->dmCopies, 3);
+    EXPECT_EQ(out.back(), 0x5A);
+  }
+
+  // An open printer handle serves as well; missing buffers and printers are refused.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name, &printer, nullptr));
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0), size);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(printer);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, const_cast<LPWSTR>(u"No Such Printer"), nullptr, nullptr, 0), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
 }
 
 }  // namespace
