@@ -116,4 +116,34 @@ TEST_F(FillRectangle, OutlinesThatCannotBeStoredWholeFailWithoutAPartialPolygon)
   EXPECT_EQ(dump().countOperators("PaintPath"), 3u);
 }
 
+TEST_F(FillRectangle, TheOutlineBuilderDropsRepeatsAndAddsItsOffset) {
+  open();
+  XlOutlineBuilder builder;
+  XlOutlineInit(&builder, FALSE, TRUE);
+  builder.fOffset = TRUE;
+  builder.offset = POINTL{100, 200};
+  ASSERT_TRUE(XlOutlineMoveTo(&builder, 0, 0));
+  ASSERT_TRUE(XlOutlineLineTo(&builder, 10, 0));
+  ASSERT_TRUE(XlOutlineLineTo(&builder, 10, 0));
+  ASSERT_TRUE(XlOutlineLineTo(&builder, 10, 10));
+  ASSERT_TRUE(XlOutlineMoveTo(&builder, 50, 50));
+  ASSERT_TRUE(XlOutlineLineTo(&builder, 40, 50));
+  ASSERT_TRUE(XlOutlineFlush(&builder, device->get()));
+  EXPECT_EQ(builder.list.cbUsed, 0u) << "emptied";
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.operatorNames(), (std::vector<std::string>{"NewPath", "SetCursor", "LineRelPath", "SetCursor",
+                                                         "LineRelPath", "PaintPath"}));
+  std::vector<const pxldump::Item*> cursors = d.operators("SetCursor");
+  ASSERT_EQ(cursors.size(), 2u);
+  EXPECT_EQ(cursors[0]->value("Point")->numbers, (std::vector<double>{100, 200}));
+  EXPECT_EQ(cursors[1]->value("Point")->numbers, (std::vector<double>{150, 250}));
+  std::vector<pxldump::PaintedPath> painted = pxldump::replayPaths(d);
+  ASSERT_EQ(painted.size(), 1u);
+  ASSERT_EQ(painted[0].subpaths.size(), 2u);
+  EXPECT_EQ(painted[0].subpaths[0].points.size(), 3u) << "the repeated point is dropped";
+  EXPECT_EQ(painted[0].subpaths[0].points.back().x, 110);
+  EXPECT_EQ(painted[0].subpaths[0].points.back().y, 210);
+  XlPointListFree(&builder.list);
+}
+
 }  // namespace
