@@ -6,6 +6,7 @@
 #include "engine/pixel.h"  // ahead of the dispatch header, whose templates use it
 #include "engine/dispatch.h"
 #include "gdi/page_journal.h"
+#include "gdi/printer_dc.h"
 #include "engine/raster.h"
 #include "kernel/handles.h"
 
@@ -40,12 +41,28 @@ bool buildEnginePath(const DcPath& p, POINT origin, EnginePath& out) {
   return true;
 }
 
+// A printer driver without GCAPS_BEZIERS in its DEVINFO gets its curves as lines.
+bool flattenForDevice(const DcObject& dc, EnginePath& path) {
+  auto* pdc = dynamic_cast<const PrinterDc*>(dc.extension.get());
+  if (!pdc || (pdc->devInfo.flGraphicsCaps & GCAPS_BEZIERS) || !(path.pathObj()->fl & PO_BEZIERS)) return true;
+  std::vector<engine::Polyline> lines;
+  if (!engine::flattenPath(path, lines)) return false;
+  path.clear();
+  for (const engine::Polyline& line : lines) {
+    if (line.points.empty()) continue;
+    if (!path.moveTo(line.points[0], line.resetStyle)) return false;
+    if (line.points.size() > 1 && !path.polyLineTo(line.points.data() + 1, line.points.size() - 1)) return false;
+    if (line.closed) path.closeFigure();
+  }
+  return true;
+}
+
 // Draws a figure list now: filled with the DC's brush and fill mode, then stroked with its pen.
 BOOL render(DcObject& dc, const DcPath& shape, bool fill, bool stroke) {
   if (!dc.surface) return qv::fail(ERROR_INVALID_HANDLE);
   try {
     EnginePath path;
-    if (!buildEnginePath(shape, dc.origin, path)) return FALSE;
+    if (!buildEnginePath(shape, dc.origin, path) || !flattenForDevice(dc, path)) return FALSE;
     RECTFX b = path.bounds();
     POINTL org = brushOrigin(dc);
     MIX mix = dcMix(dc.state);

@@ -235,6 +235,7 @@ void PrinterDc::endSurface() {
     if (auto disable = reinterpret_cast<void(APIENTRY*)(DHPDEV)>(function(INDEX_DrvDisableSurface))) disable(dhpdev);
     hsurf = nullptr;
   }
+  if (ownPalette) EngDeletePalette(ownPalette), ownPalette = nullptr;
 }
 
 }  // namespace qv::gdi

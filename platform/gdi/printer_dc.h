@@ -48,6 +48,7 @@ struct PrinterDc : DcExtension {
   HSURF hsurf = nullptr;
   SURFOBJ* surface = nullptr;
   DWORD job = 0;
+  HPALETTE ownPalette = nullptr;  // the dither format's palette, when the driver gave none
   bool inDoc = false, inPage = false, cancelled = false;
   ABORTPROC abortProc = nullptr;
 
@@ -99,6 +100,10 @@ struct Pdev {
 bool openPdev(PrinterDc& pdc, const DEVMODEW* devmode, Pdev& out);
 // Sets the DC's size, resolution and technology from the PDEV's GDIINFO.
 void applyGdiInfo(DcObject& dc, const GDIINFO& gi);
+
+// The palette of the document's surface: the driver's hpalDefault, or without one the default
+// palette of its iDitherFormat (NULL when that is the surface format's own default anyway).
+HPALETTE devicePalette(PrinterDc& pdc);
 
 // Asks the driver how it wants a font's glyphs (DrvGetGlyphMode) when the DC's font is a new
 // realisation; answers the mode (FO_GLYPHBITS without the call).

@@ -2,6 +2,7 @@
 // and the spooler job takes what the driver writes.
 #include "gdi/page_journal.h"
 #include "gdi/printer_dc.h"
+#include "engine/palette.h"
 #include "kernel/handles.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <winspool.h>
 
 #include <memory>
+#include <vector>
 
 namespace qv::gdi {
 namespace {
@@ -39,6 +41,7 @@ void abortDocument(PrinterDc& pdc, DcObject& dc) {
   AbortPrinter(pdc.printer);
   pdc.endSurface();
   dc.surface = nullptr;
+  dc.surfacePalette = nullptr;
   pdc.inDoc = pdc.inPage = false;
 }
 
@@ -78,6 +81,24 @@ bool sendPage(PrinterDc& pdc) {
 }
 
 }  // namespace
+
+// The palette of the document's surface: the driver's own, or without one the default palette of
+// its dither format (NULL when that is the surface format's own default anyway).
+HPALETTE devicePalette(PrinterDc& pdc) {
+  if (pdc.devInfo.hpalDefault) return static_cast<HPALETTE>(pdc.devInfo.hpalDefault);
+  ULONG format = pdc.devInfo.iDitherFormat;
+  if (!format || !pdc.surface || format == pdc.surface->iBitmapFormat) return nullptr;
+  auto palette = qv::engine::defaultPalette(format);
+  if (!palette) return nullptr;
+  std::vector<ULONG> entries(palette->entries);
+  ULONG masks[3] = {};
+  if (palette->mode == PAL_INDEXED)
+    pdc.ownPalette = EngCreatePalette(PAL_INDEXED, static_cast<ULONG>(entries.size()), entries.data(), 0, 0, 0);
+  else if (palette->channelMasks(masks))
+    pdc.ownPalette = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, masks[0], masks[1], masks[2]);
+  return pdc.ownPalette;
+}
+
 }  // namespace qv::gdi
 
 using namespace qv::gdi;
@@ -125,8 +146,7 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   pdc->job = id;
   pdc->inDoc = true;
   dc->surface = pdc->surface;
-  // Without a palette of the driver's own, the surface's colours are those of its dither format.
-  dc->surfacePalette = static_cast<HPALETTE>(pdc->devInfo.hpalDefault);
+  dc->surfacePalette = devicePalette(*pdc);
   LONG jobId = static_cast<LONG>(id);
   pdc->event(DOCUMENTEVENT_STARTDOCPOST, sizeof(jobId), &jobId, 0, nullptr);
   return static_cast<int>(id);
@@ -174,6 +194,7 @@ int WINAPI EndDoc(HDC hdc) {
   if (!EndDocPrinter(pdc->printer)) ok = false;
   pdc->endSurface();
   dc->surface = nullptr;
+  dc->surfacePalette = nullptr;
   pdc->inDoc = false;
   pdc->event(DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
   return ok ? 1 : qv::fail(ERROR_GEN_FAILURE, SP_ERROR);

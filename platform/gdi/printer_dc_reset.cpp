@@ -78,7 +78,8 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
   pdc->hsurf = newSurface, pdc->surface = locked;
   pdc->glyphModeFont = nullptr;
   dc->surface = locked;
-  dc->surfacePalette = locked ? static_cast<HPALETTE>(pdc->devInfo.hpalDefault) : nullptr;
+  if (pdc->ownPalette) EngDeletePalette(pdc->ownPalette), pdc->ownPalette = nullptr;
+  dc->surfacePalette = locked ? devicePalette(*pdc) : nullptr;
   applyGdiInfo(*dc, pdc->gdiInfo);
 
   DEVMODEW* used = pdc->devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(pdc->devmode.data());

@@ -279,6 +279,29 @@ TEST_F(PrintDcDrawing, TextReachesDrvTextOutWithTheFontGlyphsAndRectangles) {
   endJob(hdc);
 }
 
+TEST_F(PrintDcDrawing, CurvesAreFlattenedForDriversWithoutBeziers) {
+  struct Case {
+    const char* mode;
+    const char* expected;
+  } cases[] = {
+      // Flattened, the figure reaches only as far as the curve does, not its control points.
+      {"hooks", "ddi FillPath 100,300,400,700 clip 1 0,0,4700,6200 brush 1 mix 3341 1\n"},
+      {"hooks beziers", "ddi FillPath 100,300,500,700 clip 1 0,0,4700,6200 brush 1 mix 3341 1 curves\n"},
+  };
+  for (const Case& c : cases) {
+    HDC hdc = startJob(c.mode);
+    ASSERT_NE(hdc, nullptr);
+    SelectObject(hdc, GetStockObject(NULL_PEN));
+    POINT curve[4] = {{100, 300}, {500, 300}, {500, 700}, {100, 700}};
+    ASSERT_TRUE(BeginPath(hdc));
+    EXPECT_TRUE(PolyBezier(hdc, curve, 4));
+    ASSERT_TRUE(EndPath(hdc));
+    EXPECT_TRUE(FillPath(hdc));
+    EXPECT_EQ(log(), c.expected) << c.mode;
+    endJob(hdc);
+  }
+}
+
 TEST_F(PrintDcDrawing, DeclinedCallsFallBackToTheEngine) {
   HDC hdc = startJob("hooks decline");
   ASSERT_NE(hdc, nullptr);
