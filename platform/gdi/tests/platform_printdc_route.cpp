@@ -52,6 +52,30 @@ TEST_F(PrintDcRoute, TwoPageJobLogsEventsAndCallsInOrderAndWritesTheBytes) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
+TEST_F(PrintDcRoute, AJobWithoutAnOutputFileReachesThePrintersPort) {
+  std::u16string name = u"Port Printer", port = u"LPT1:", driver = u"Print DC Driver", processor = u"WinPrint";
+  PRINTER_INFO_2W p = {};
+  p.pPrinterName = name.data();
+  p.pPortName = port.data();
+  p.pDriverName = driver.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_NE(added, nullptr) << GetLastError();
+  ClosePrinter(added);
+
+  HDC hdc = CreateDCW(nullptr, u"Port Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  DOCINFOW info = docInfo(nullptr);
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(hdc), 0);
+    ASSERT_GT(EndPage(hdc), 0);
+  }
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(portData("LPT1"), "PAGE 1\nPAGE 2\n");
+}
+
 TEST_F(PrintDcRoute, StepsOutOfOrderOrOnAnInfoContextFail) {
   HDC hdc = openPrinterDc();
   ASSERT_NE(hdc, nullptr);
