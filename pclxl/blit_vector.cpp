@@ -234,8 +234,8 @@ BOOL XlVectorFill(XlDevice* pDevice, SURFOBJ* pso, CLIPOBJ* pco, RECTL* prcl, BR
     if (!ppo) return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     LINEATTRS la = {};
     la.fl = LA_GEOMETRIC;
-    la.elWidth.l = LONG(LONG(c.xResolution) * LONG(c.dwWatermarkPenWidth) / 720);
-    if (la.elWidth.l < 1) la.elWidth.l = 1;
+    LONG width = LONG(c.xResolution) * LONG(c.dwWatermarkPenWidth) / 720;
+    la.elWidth.e = FLOATL(width < 1 ? 1 : width);
     la.iJoin = JOIN_ROUND;
     la.iEndCap = ENDCAP_ROUND;
     BOOL ok = XlOps(pDevice)->StrokePath(pDevice, pso, ppo, nullptr, nullptr, pbo, pptlBrush, &la,

@@ -170,6 +170,46 @@ TEST_F(VectorBlit, SourcelessBitBlts) {
   EXPECT_EQ(dump().countOperators("Rectangle"), 0u);
 }
 
+TEST_F(VectorBlit, TransparentRopsKeepTheBrushColour) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 8, 1);
+  src.row(0)[0] = 0x3C;
+  BRUSHOBJ brush = {};
+  brush.iSolidColor = 0;
+  RECTL dest = {0, 0, 8, 1};
+  POINTL origin = {0, 0};
+  auto bitBlt = blittest::slot<blittest::BitBltFn>(CORE_SLOT_BITBLT);
+  ASSERT_TRUE(bitBlt(surface(), src.get(), nullptr, nullptr, nullptr, &dest, &origin, nullptr, &brush, nullptr, 0xB8B8));
+  pxldump::Dump d = dump();
+  std::vector<std::string> names = d.operatorNames();
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  ASSERT_LT(at("SetBrushSource"), at("BeginImage"));
+  EXPECT_EQ(d.firstOperator("SetROP")->number("ROP3"), 0xB8);
+}
+
+TEST_F(VectorBlit, WatermarkOutlineStrokesTheClipWithItsPen) {
+  open(blittest::kVectorMode);
+  device()->core.dwWatermarkMode = 10;
+  device()->core.dwWatermarkPenWidth = 72;
+  device()->core.dwWatermarkRop2 = R2_COPYPEN | R2_COPYPEN << 8;
+  CLIPOBJ* pco = EngCreateClip();
+  ASSERT_NE(pco, nullptr);
+  pco->iDComplexity = DC_RECT;
+  pco->rclBounds = {100, 100, 400, 300};
+  BRUSHOBJ brush = {};
+  brush.iSolidColor = 0;
+  RECTL dest = {100, 100, 400, 300};
+  auto bitBlt = blittest::slot<blittest::BitBltFn>(CORE_SLOT_BITBLT);
+  EXPECT_TRUE(bitBlt(surface(), nullptr, nullptr, pco, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+  EngDeleteClip(pco);
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.countOperators("Rectangle"), 0u);
+  EXPECT_GE(d.countOperators("PaintPath"), 1u);
+  const pxldump::Item* pen = d.firstOperator("SetPenWidth");
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->number("PenWidth"), device()->core.xResolution * 72 / 720);
+}
+
 TEST_F(VectorBlit, DestinationOtherThanTheDeviceIsRefused) {
   open(blittest::kVectorMode);
   Bitmap src(BMF_1BPP, 8, 8), other(BMF_1BPP, 8, 8);

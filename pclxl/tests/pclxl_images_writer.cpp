@@ -259,4 +259,50 @@ TEST_F(Writer, CutToTheDestinationUnlessStretching) {
   EXPECT_EQ(images[0].destHeight, 5u);
 }
 
+TEST_F(Writer, BandImagesGoOutAtTheirBandWithoutTheirWhiteRows) {
+  start();
+  Picture band(BMF_1BPP, 64, 16);
+  for (LONG y = 4; y < 10; ++y) band.row(y)[2] = 0x0F;
+  SURFOBJ so = {};
+  so.iBitmapFormat = BMF_1BPP;
+  so.pvScan0 = band.bits.data();
+  so.lDelta = band.stride;
+  so.sizlBitmap = SIZEL{64, 16};
+  ASSERT_TRUE(XlSendBandImage(device(), &so, 1000, 16));
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].x, 0);
+  EXPECT_EQ(images[0].y, 1004);
+  EXPECT_EQ(images[0].sourceWidth, 64u);
+  EXPECT_EQ(images[0].sourceHeight, 6u);
+  EXPECT_EQ(images[0].row(0), rowOf(band, 4));
+
+  // Only the band's rows on the page are sent; a white band sends nothing.
+  ASSERT_TRUE(XlSendBandImage(device(), &so, 2000, 6));
+  images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].sourceHeight, 2u);
+  Picture white(BMF_1BPP, 64, 16);
+  so.pvScan0 = white.bits.data();
+  ASSERT_TRUE(XlSendBandImage(device(), &so, 3000, 16));
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Writer, ColourBandOnAGrayDeviceIsSentAsGray) {
+  start();
+  Picture band(BMF_24BPP, 4, 2);
+  const BYTE pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  std::copy(pixels, pixels + 12, band.row(1));
+  SURFOBJ so = {};
+  so.iBitmapFormat = BMF_24BPP;
+  so.pvScan0 = band.bits.data();
+  so.lDelta = band.stride;
+  so.sizlBitmap = SIZEL{4, 2};
+  ASSERT_TRUE(XlSendBandImage(device(), &so, 0, 2));
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].components, 1);
+  EXPECT_EQ(images[0].row(0), (std::vector<uint8_t>{(255 * 77 + 128) / 256, (255 * 151 + 128) / 256, (255 * 28 + 128) / 256, 0}));
+}
+
 }  // namespace
