@@ -146,10 +146,8 @@ inline std::vector<uint8_t> paintedMask(const pxldump::Dump& d, const RECTL& are
   LONG w = area.right - area.left, h = area.bottom - area.top;
   std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
   for (const pxldump::PaintedPath& p : pxldump::replayPaths(d)) {
-    for (LONG y = 0; y < h; ++y)
-      for (LONG x = 0; x < w; ++x)
-        if (pxldump::pathContains(p.subpaths, area.left + x + 0.5, area.top + y + 0.5, p.evenOdd))
-          mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+    std::vector<uint8_t> one = pxldump::fillPixels(p.subpaths, area.left, area.top, w, h, p.evenOdd);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] |= one[i];
   }
   return mask;
 }

@@ -1,7 +1,9 @@
 // The path replayer and the even-odd and non-zero filler.
 #include "pxldump/paths.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pxldump {
 namespace {
@@ -122,10 +124,42 @@ bool pathContains(const std::vector<Subpath>& subpaths, double x, double y, bool
 }
 
 std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int width, int height, bool evenOdd) {
-  std::vector<uint8_t> mask(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0), 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      mask[size_t(y) * size_t(width) + size_t(x)] = pathContains(subpaths, x + 0.5, y + 0.5, evenOdd) ? 1 : 0;
+  return fillPixels(subpaths, 0, 0, width, height, evenOdd);
+}
+
+std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int left, int top, int width, int height,
+                                bool evenOdd) {
+  int w = width > 0 ? width : 0, h = height > 0 ? height : 0;
+  std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+  // Row by row: the crossings of the row of pixel centres, sorted, give the inside spans.
+  std::vector<std::pair<double, int>> crossings;
+  for (int row = 0; row < h; ++row) {
+    double y = top + row + 0.5;
+    crossings.clear();
+    for (const Subpath& s : subpaths) {
+      size_t n = s.points.size();
+      for (size_t i = 0; i < n; ++i) {
+        const PathPoint& a = s.points[i];
+        const PathPoint& b = s.points[(i + 1) % n];
+        if ((a.y <= y) == (b.y <= y)) continue;
+        crossings.push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    size_t k = 0;
+    int count = 0, winding = 0;
+    for (int col = 0; col < w; ++col) {
+      double x = left + col + 0.5;
+      // Crossings at or left of the centre are passed; the rest lie to its right.
+      while (k < crossings.size() && crossings[k].first <= x) {
+        ++count;
+        winding += crossings[k].second;
+        ++k;
+      }
+      bool inside = evenOdd ? (count & 1) != 0 : winding != 0;
+      mask[size_t(row) * size_t(w) + size_t(col)] = inside ? 1 : 0;
+    }
+  }
   return mask;
 }
 

@@ -38,5 +38,8 @@ bool pathContains(const std::vector<Subpath>& subpaths, double x, double y, bool
 
 // A pixel mask of width x height, row-major, 1 where the pixel's centre (x + 0.5, y + 0.5) lies inside.
 std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int width, int height, bool evenOdd);
+// The same over the pixels of a rectangle at (left, top).
+std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int left, int top, int width, int height,
+                                bool evenOdd);
 
 }  // namespace pxldump
