@@ -100,6 +100,17 @@ TEST_F(Realize, RecordsAreBuiltByteForByte) {
     expectRecord(pbo, r, "32-bit");
   }
   {
+    // 16-bit pixels through a table translation: the translated colours as three bytes, the table kept too.
+    SURFOBJ* pso = pattern(2, BMF_16BPP, true, {{0x01, 0x00, 0x02, 0x00}});
+    BRUSHOBJ* pbo = brush();
+    ASSERT_TRUE(realize(pbo, pso, table({0x00111111, 0x00223344, 0x00556677}), HS_DDI_MAX));
+    Record r;
+    r.word(64).word(2).word(1).word(BMF_24BPP).word(8).word(pso->fjBitmap | 1).word(3).word(52).word(HS_DDI_MAX);
+    r.word(pso->iUniq).word(0);
+    r.row({0x44, 0x33, 0x22, 0x77, 0x66, 0x55, 0, 0}).word(0x00111111).word(0x00223344).word(0x00556677);
+    expectRecord(pbo, r, "16-bit through a table");
+  }
+  {
     // Bottom-up rows are kept as they lie in memory, the bottom row first, with a negative stride.
     SURFOBJ* pso = pattern(10, BMF_1BPP, false, {{0xF0, 0xC0}, {0x0F, 0x00}, {0xAA, 0x80}});
     ASSERT_EQ(pso->lDelta, -4);
