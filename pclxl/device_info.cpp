@@ -1,5 +1,6 @@
 // What the device reports to the engine: the GDIINFO built at enable and the DEVINFO of each class, with
 // the default palette the DEVINFO hands over.
+#include <pclxl/device_fonts.h>
 #include <pclxl/device_internal.h>
 
 #include <wingdi_charset.h>
@@ -60,7 +61,7 @@ BOOL fillCommon(XlDevice* pDevice, DEVINFO* pInfo, FLONG flCaps, ULONG iDitherFo
   setFace(&pInfo->lfAnsiFixFont, "Courier");
   if (acp == 932 || acp == 936 || acp == 949 || acp == 950)
     pInfo->lfAnsiVarFont.lfCharSet = pInfo->lfAnsiFixFont.lfCharSet = 0;
-  pInfo->cFonts = 0;  // the device-font code reports its count (XlDeviceFontCount)
+  pInfo->cFonts = XlDeviceFontCount(pDevice);
   pInfo->iDitherFormat = iDitherFormat;
   pInfo->cxDither = cxDither;
   pInfo->cyDither = cyDither;

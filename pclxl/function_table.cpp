@@ -7,12 +7,14 @@
 
 #include <common/pool.h>
 
+#include <atomic>
+
 namespace {
 
 void* g_coreFuncTable[CORE_FUNC_COUNT] = {};
 BOOL g_fFirstCall = TRUE;
 HSEMAPHORE g_hEngineSemaphore = nullptr;
-LONG g_cLiveDevices = 0;
+std::atomic<LONG> g_cLiveDevices = 0;  // devices of several threads come and go
 
 void fillTable() {
   void** t = g_coreFuncTable;
@@ -61,7 +63,7 @@ void XlDisableDriver(void) {
 
 HSEMAPHORE XlEngineSemaphore(void) { return g_hEngineSemaphore; }
 LONG XlLiveDeviceCount(void) { return g_cLiveDevices; }
-void XlCountDevice(LONG delta) { g_cLiveDevices += delta; }
+void XlCountDevice(LONG delta) { g_cLiveDevices.fetch_add(delta); }
 
 INT XlQueryMacroMode(const DriverInstance* pInstance, DriverDevmode* pSettings, INT_PTR, INT* pOut) {
   INT mode = XlCfgIntSetting(pInstance, pSettings, SET_MACRO_MODE);
