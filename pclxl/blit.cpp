@@ -29,8 +29,10 @@ BOOL APIENTRY XlBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
 
 BOOL APIENTRY XlCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                          POINTL* pptlSrc) {
-  XlDevice* pDevice = XlSurfaceDevice(psoDest);
-  if (!pDevice) return FALSE;
+  // The engine reads a device back with the device as the source and a bitmap as the destination.
+  XlDevice* pDevice = psoDest ? XlCheckedDevice(psoDest->dhpdev) : nullptr;
+  if (!pDevice && psoSrc) pDevice = XlCheckedDevice(psoSrc->dhpdev);
+  if (!pDevice) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
   // A source the engine cannot read (a device surface or device bitmap) is answered with white.
   if (!psoSrc || psoSrc->iType != STYPE_BITMAP) return prclDest ? EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF) : FALSE;
   return XlOps(pDevice)->CopyBits(pDevice, psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);

@@ -37,7 +37,8 @@ BOOL mirroredY(const RECTL* r) { return r->top > r->bottom; }
 BOOL needsEngine(const XlDevicePrivate& c, const XlBlitCall& call, BOOL* pfSwap) {
   *pfSwap = FALSE;
   const ULONG f = call.psoSrc->iBitmapFormat;
-  if (mirroredX(call.prclDest) || call.prclSrc->left < 0 || call.prclSrc->top < 0) return TRUE;
+  if (mirroredX(call.prclDest) || mirroredX(call.prclSrc) || call.prclSrc->left < 0 || call.prclSrc->top < 0)
+    return TRUE;
   if (!c.fColour && !c.fDeviceHalftone) return f != BMF_1BPP;
   if (f != BMF_1BPP && f != BMF_4BPP && f != BMF_8BPP && f != BMF_24BPP) return TRUE;
   if (f != BMF_24BPP) return FALSE;
@@ -181,11 +182,13 @@ BOOL XlVectorBlit(XlDevice* pDevice, const XlBlitCall& call) {
 
   // 5. The source rows, within the source bitmap.
   RECTL src = *call.prclSrc;
+  const BOOL fFlipY = mirroredY(call.prclDest) != mirroredY(call.prclSrc);
   if (src.left > src.right) std::swap(src.left, src.right);
   if (src.top > src.bottom) std::swap(src.top, src.bottom);
   src.right = std::min(src.right, psoSrc->sizlBitmap.cx);
   src.bottom = std::min(src.bottom, psoSrc->sizlBitmap.cy);
   RECTL dest = *call.prclDest;
+  if (dest.top > dest.bottom) std::swap(dest.top, dest.bottom);
   if (src.right <= src.left || src.bottom <= src.top) {
     XlEncoderEndCall(pEnc);
     return TRUE;
@@ -193,8 +196,7 @@ BOOL XlVectorBlit(XlDevice* pDevice, const XlBlitCall& call) {
   if (!call.fStretch) {
     // A source smaller than the destination is not scaled up to it.
     dest.right = dest.left + std::min(dest.right - dest.left, src.right - src.left);
-    LONG h = std::min(std::abs(dest.bottom - dest.top), src.bottom - src.top);
-    dest.bottom = mirroredY(&dest) ? dest.top - h : dest.top + h;
+    dest.bottom = dest.top + std::min(dest.bottom - dest.top, src.bottom - src.top);
   }
   const LONG bpp = bitsPerPixel(psoSrc->iBitmapFormat);
   XlImageSource image = {psoSrc->iBitmapFormat,
@@ -209,11 +211,10 @@ BOOL XlVectorBlit(XlDevice* pDevice, const XlBlitCall& call) {
       return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
   }
-  if (mirroredY(&dest)) {
+  if (fFlipY) {
     // Upside down: the last row first.
     image.pBits += (ptrdiff_t)(image.cy - 1) * image.lDelta;
     image.lDelta = -image.lDelta;
-    std::swap(dest.top, dest.bottom);
   }
 
   // 6. The image, never trimmed.

@@ -143,6 +143,23 @@ TEST_F(VectorBlit, SubByteOriginIsShifted) {
   EXPECT_EQ(row[1] & 0xF8, 0b10101000);
 }
 
+TEST_F(VectorBlit, UpsideDownDestinationSendsTheLastRowFirst) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 8, 3);
+  src.row(0)[0] = 0x01, src.row(1)[0] = 0x02, src.row(2)[0] = 0x03;
+  RECTL dest = {10, 13, 18, 10}, rclSrc = {0, 0, 8, 3};
+  auto stretchBlt = blittest::slot<blittest::StretchBltFn>(CORE_SLOT_STRETCHBLT);
+  ASSERT_TRUE(stretchBlt(surface(), src.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &rclSrc, nullptr,
+                         COLORONCOLOR));
+  EXPECT_EQ(blittest::g_copyBitsCalls, 0);
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].destHeight, 3u);
+  ASSERT_EQ(images[0].rows.size(), 3u);
+  EXPECT_EQ(images[0].row(0), std::vector<uint8_t>{0x03});
+  EXPECT_EQ(images[0].row(2), std::vector<uint8_t>{0x01});
+}
+
 TEST_F(VectorBlit, SourceOfTheDeviceItselfErasesToWhite) {
   open(blittest::kVectorMode);
   RECTL dest = {5, 6, 50, 60};
