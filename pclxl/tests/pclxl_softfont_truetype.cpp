@@ -56,6 +56,22 @@ Bytes bitsOf(FONTOBJ* pfo, HGLYPH hg) {
   return out;
 }
 
+// The glyph's outline (28.4 points with their record flags) as the engine gives it.
+std::vector<LONG> outlineOf(FONTOBJ* pfo, HGLYPH hg) {
+  GLYPHDATA* pgd = nullptr;
+  if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, reinterpret_cast<PVOID*>(&pgd)) != 1 || !pgd) return {};
+  std::vector<LONG> out;
+  PATHOBJ_vEnumStart(pgd->gdf.ppo);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(pgd->gdf.ppo, &pd);
+    out.push_back(LONG(pd.flags));
+    for (ULONG i = 0; i < pd.count; ++i) out.insert(out.end(), {pd.pptfx[i].x, pd.pptfx[i].y});
+  } while (more);
+  return out;
+}
+
 class SoftFontTrueType : public SoftFontTest {};
 
 TEST_F(SoftFontTrueType, RealFacesGoOutAndRebuildToTheSameOutlines) {
@@ -79,7 +95,11 @@ TEST_F(SoftFontTrueType, RealFacesGoOutAndRebuildToTheSameOutlines) {
     Bytes sfnt = rebuild(d);
     FONTOBJ* again = fontOf(sfnt, 60);
     ASSERT_NE(again, nullptr);
-    for (HGLYPH hg : glyphs) EXPECT_EQ(bitsOf(again, hg), bitsOf(pfo, hg)) << "glyph " << hg;
+    for (HGLYPH hg : glyphs) {
+      EXPECT_EQ(outlineOf(again, hg), outlineOf(pfo, hg)) << "glyph " << hg;
+      EXPECT_EQ(bitsOf(again, hg), bitsOf(pfo, hg)) << "glyph " << hg;
+      EXPECT_GT(outlineOf(pfo, hg).size(), 4u);
+    }
     XlSoftFontFreeAll(dev());
   }
 }
