@@ -119,6 +119,29 @@ std::shared_ptr<FontRealization> journalFont(DcObject& dc, const LOGFONTW& lf) {
   return std::shared_ptr<FontRealization>(FontRealization::create(request));
 }
 
+// The em of a device face in device pixels for a logical font: a negative height is the em, a
+// positive one the cell (ascender and descender), 0 twelve points.
+LONG deviceEm(DcObject& dc, const LOGFONTW& lf, const DeviceFace& face) {
+  const IFIMETRICS& m = *face.metrics();
+  const Matrix t = toDevice(dc.state);
+  double h = std::abs(double(lf.lfHeight)) * std::hypot(t.m21, t.m22);
+  if (lf.lfHeight == 0)
+    h = dc.dpiY * 12.0 / 72;
+  else if (lf.lfHeight > 0 && m.fwdWinAscender + m.fwdWinDescender > 0)
+    h = h * m.fwdUnitsPerEm / (m.fwdWinAscender + m.fwdWinDescender);
+  return std::max(1L, LONG(std::lround(std::min(h, 1e6))));
+}
+
+// The ascent, descent and character set of a device font, in logical units.
+void deviceTextMetrics(const DeviceFont& font, double perY, TEXTMETRICW& tm) {
+  const IFIMETRICS& m = *font.face->metrics();
+  const double scale = double(font.em) / m.fwdUnitsPerEm;
+  tm.tmAscent = LONG(std::lround(m.fwdWinAscender * scale * perY));
+  tm.tmDescent = LONG(std::lround(m.fwdWinDescender * scale * perY));
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmCharSet = m.jWinCharSet;
+}
+
 }  // namespace
 
 extern "C" {
@@ -128,15 +151,28 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   auto dc = lookupDc(hdc);
   if (!dc) return qv::fail(ERROR_INVALID_HANDLE);
   if ((c > 0 && !lpString) || c > kMaxGlyphs) return qv::fail(ERROR_INVALID_PARAMETER);
-  FontRealization* font = dcFont(*dc);
-  if (!font) return FALSE;
-  if (PrinterDc* pdc = printerDc(hdc)) noteRealizedFont(*pdc, font->fontObj());
   DcState& s = dc->state;
   const LOGFONTW lf = dcLogFont(*dc);
-  TEXTMETRICW tm{};
-  if (!GetTextMetricsW(hdc, &tm)) return FALSE;
   double perX = 1, perY = 1;
   dcLogicalScale(*dc, perX, perY);
+  // On a printer, a font the driver keeps itself takes the place of the host's faces.
+  PrinterDc* pdc = printerDc(hdc);
+  const DeviceFace* face = pdc ? deviceFaceFor(*pdc, lf) : nullptr;
+  DeviceFont* device = nullptr;
+  FontRealization* font = nullptr;
+  TEXTMETRICW tm{};
+  if (face) {
+    device = deviceFont(*pdc, *face, deviceEm(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
+    if (!device) return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
+    deviceTextMetrics(*device, perY, tm);
+    noteRealizedFont(*pdc, &device->fo);
+  } else {
+    font = dcFont(*dc);
+    if (!font) return FALSE;
+    if (pdc) noteRealizedFont(*pdc, font->fontObj());
+    if (!GetTextMetricsW(hdc, &tm)) return FALSE;
+  }
+  const IFIMETRICS& ifi = device ? *device->face->metrics() : *font->ifiMetrics();
 
   // Glyphs and their logical advances along the baseline (and across it with ETO_PDY).
   std::vector<HGLYPH> glyphs(c);
@@ -144,14 +180,16 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   double width = 0;
   int breaks = 0;
   for (UINT i = 0; i < c; ++i) {
-    glyphs[i] = (options & ETO_GLYPH_INDEX) ? HGLYPH(lpString[i]) : font->glyphIndex(lpString[i]);
+    glyphs[i] = (options & ETO_GLYPH_INDEX) ? HGLYPH(lpString[i])
+                : device                    ? device->face->glyph(lpString[i])
+                                            : font->glyphIndex(lpString[i]);
     if (lpDx) {
       dx[i] = (options & ETO_PDY) ? lpDx[2 * i] : lpDx[i];
       dy[i] = (options & ETO_PDY) ? lpDx[2 * i + 1] : 0;
     } else {
-      LONG advance = font->advancePixels(glyphs[i]);
+      LONG advance = device ? deviceAdvance(*pdc, *device, glyphs[i]) : font->advancePixels(glyphs[i]);
       dx[i] = std::lround(std::max(0L, advance) * perX) + s.charExtra;
-      if (!(options & ETO_GLYPH_INDEX) && lpString[i] == font->ifiMetrics()->wcBreakChar)
+      if (!(options & ETO_GLYPH_INDEX) && lpString[i] == ifi.wcBreakChar)
         dx[i] += justificationExtra(s, breaks++);
     }
     width += dx[i];
@@ -191,8 +229,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   RECTL background = surfaceBox(*dc, box, 4);
 
   // Underline and strike-out, on unrotated text.
-  const IFIMETRICS& ifi = *font->ifiMetrics();
-  const double sy = font->emPixels() / ifi.fwdUnitsPerEm;
+  const double sy = (device ? double(device->em) : font->emPixels()) / ifi.fwdUnitsPerEm;
   std::vector<RECTL> extras;
   if (lf.lfEscapement == 0 && c > 0) {
     POINTL base = toSurface(*dc, ox, oy), end = toSurface(*dc, ox + width, oy);
@@ -218,7 +255,11 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     opaque = clipRect;
   else if (s.bkMode == OPAQUE && c > 0)
     opaque = background;
-  if (dc->path.state == DcPath::State::Open) return addToPath(*dc, *font, glyphs, exact, extras);
+  if (dc->path.state == DcPath::State::Open) {
+    // The printer's own fonts have no outlines to add.
+    if (device) return qv::fail(ERROR_NOT_SUPPORTED);
+    return addToPath(*dc, *font, glyphs, exact, extras);
+  }
   if (!dc->surface) return TRUE;
 
   RECTL bounds = opaque ? unite(background, *opaque) : background;
@@ -243,9 +284,9 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
                     ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0) | ((options & ETO_PDY) ? SO_DXDY : 0);
       POINTL origin = brushOrigin(*dc);
       RECTL opaqueRect = opaque ? *opaque : RECTL{};
-      FONTOBJ* pfo = font->fontObj();
+      FONTOBJ* pfo = device ? &device->fo : font->fontObj();
       std::shared_ptr<FontRealization> kept;
-      if (journaling(dc->surface)) {
+      if (!device && journaling(dc->surface)) {
         kept = journalFont(*dc, lf);
         pfo = kept ? kept->fontObj() : nullptr;
       }

@@ -6,14 +6,35 @@
 
 #include <windows.h>
 #include <winddi.h>
+#include <winddi_font.h>
 #include <winddiui_events.h>
 #include <winspool.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::gdi {
+
+// A font the printer keeps itself, as DrvQueryFont and DrvQueryFontTree described it: copies of
+// its metrics and of its character-to-glyph map.
+struct DeviceFace {
+  ULONG iFace = 0;
+  std::vector<BYTE> ifi;  // the IFIMETRICS record, cjThis bytes
+  std::u16string family;
+  std::vector<std::pair<WCHAR, HGLYPH>> glyphs;  // sorted by character
+  const IFIMETRICS* metrics() const { return reinterpret_cast<const IFIMETRICS*>(ifi.data()); }
+  // The glyph of a character: its own, else the default character's, else 0.
+  HGLYPH glyph(WCHAR wc) const;
+};
+
+// A device face at one size: the FONTOBJ handed to the driver (FO_TYPE_DEVICE, iFace).
+struct DeviceFont {
+  FONTOBJ fo{};
+  const DeviceFace* face = nullptr;
+  LONG em = 0;  // device pixels
+};
 
 using EnableDriverProc = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
 using EnablePdevProc = DHPDEV(APIENTRY*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV,
@@ -41,6 +62,11 @@ struct PrinterDc : DcExtension {
   FONTOBJ* glyphModeFont = nullptr;
   ULONG glyphModeUniq = 0;
   ULONG glyphMode = FO_GLYPHBITS;
+  // The driver's own fonts (DEVINFO cFonts), read at the first need; the sizes realised of them
+  // stay until the PDEV goes, since a page journal may still refer to them.
+  bool facesRead = false;
+  std::vector<DeviceFace> faces;
+  std::vector<std::unique_ptr<DeviceFont>> deviceFonts;
 
   ~PrinterDc() override { release(); }
 
@@ -108,6 +134,14 @@ HPALETTE devicePalette(PrinterDc& pdc);
 // Asks the driver how it wants a font's glyphs (DrvGetGlyphMode) when the DC's font is a new
 // realisation; answers the mode (FO_GLYPHBITS without the call).
 ULONG noteRealizedFont(PrinterDc& pdc, FONTOBJ* pfo);
+
+// The device face a logical font names (by family, ignoring case); nullptr when the driver has no
+// font of that name.
+const DeviceFace* deviceFaceFor(PrinterDc& pdc, const LOGFONTW& lf);
+// The device font of a face at an em of `em` device pixels.
+DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LOGFONTW& lf, int dpiX, int dpiY);
+// A glyph's advance in device pixels (DrvQueryAdvanceWidths; the face's average width without it).
+LONG deviceAdvance(PrinterDc& pdc, DeviceFont& font, HGLYPH hg);
 
 // The interface DLL of a printer's driver record, loaded from the driver directory; NULL with the
 // error set.

@@ -77,6 +77,7 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
   pdc->devmode = std::move(made.devmode);
   pdc->hsurf = newSurface, pdc->surface = locked;
   pdc->glyphModeFont = nullptr;
+  pdc->deviceFonts.clear(), pdc->faces.clear(), pdc->facesRead = false;
   dc->surface = locked;
   if (pdc->ownPalette) EngDeletePalette(pdc->ownPalette), pdc->ownPalette = nullptr;
   dc->surfacePalette = locked ? devicePalette(*pdc) : nullptr;

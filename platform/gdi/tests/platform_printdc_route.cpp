@@ -303,6 +303,35 @@ TEST_F(PrintDcDrawing, TextReachesDrvTextOutWithTheFontGlyphsAndRectangles) {
   endJob(hdc);
 }
 
+TEST_F(PrintDcDrawing, ThePrintersOwnFontsReachDrvTextOutAsDeviceFonts) {
+  HDC hdc = startJob("hooks devicefont");
+  ASSERT_NE(hdc, nullptr);
+  LOGFONTW lf = {};
+  lf.lfHeight = -100;
+  lf.lfUnderline = TRUE;
+  std::u16string(u"printer mono").copy(lf.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(hdc, font);
+  EXPECT_TRUE(TextOutW(hdc, 100, 200, u"AB?", 3));
+  SetTextAlign(hdc, TA_BASELINE);
+  EXPECT_TRUE(ExtTextOutW(hdc, 100, 500, ETO_GLYPH_INDEX, nullptr, u"\x0005", 1, nullptr));
+  // The faces are read once; the em is 100 pixels, the ascent 80 and the descent 20.
+  EXPECT_EQ(log(), "ddi QueryFont 1\n"
+                   "ddi QueryFontTree 1 3\n"
+                   "ddi GetGlyphMode 2\n"
+                   "ddi QueryAdvanceWidths 0 1 face 1\n"
+                   "ddi QueryAdvanceWidths 0 1 face 1\n"
+                   "ddi QueryAdvanceWidths 0 1 face 1\n"
+                   "ddi TextOut 3 glyphs at 100,280 first 34 accel 3 font 2 face 1 clip 1 0,0,4700,6200 "
+                   "opaque 100,200,190,300 fore 0 back 1 mix 3341 extra 100,290,190,295\n"
+                   "ddi QueryAdvanceWidths 0 1 face 1\n"
+                   "ddi TextOut 1 glyphs at 100,500 first 5 accel 259 font 2 face 1 clip 1 0,0,4700,6200 "
+                   "opaque 100,420,130,520 fore 0 back 1 mix 3341 extra 100,510,130,515\n");
+  SelectObject(hdc, old);
+  DeleteObject(font);
+  endJob(hdc);
+}
+
 TEST_F(PrintDcDrawing, CurvesAreFlattenedForDriversWithoutBeziers) {
   struct Case {
     const char* mode;
