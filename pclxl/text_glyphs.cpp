@@ -87,9 +87,10 @@ BOOL drawBitmap(XlDevice* pDevice, FONTOBJ* pfo, CLIPOBJ* pco, BRUSHOBJ* pbo, co
   if (!data || !data->gdf.pgb) return FALSE;
   const GLYPHBITS& bits = *data->gdf.pgb;
   // A blank (a space) has nothing to paint, and an image of no size is refused by the printer.
-  if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0 || !hasInk(bits)) return TRUE;
+  if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0) return TRUE;
   // The image's sizes are 16-bit.
   if (bits.sizlBitmap.cx > 0xFFFF || bits.sizlBitmap.cy > 0xFFFF) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
+  if (!hasInk(bits)) return TRUE;
   XlEncoder* pEnc = &pDevice->core.encoder;
   XlSetColorTreatment(pEnc, 1);
   if (!XlSetBrushSource(pEnc, pbo)) return FALSE;

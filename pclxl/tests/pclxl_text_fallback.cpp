@@ -116,6 +116,55 @@ TEST_F(Fallback, RefusedDownloadDrawsMaskImagesOnTheVectorDevice) {
   }
 }
 
+// Glyph bits a test chooses: handle 1 has no width, handle 2 is 8 x 2 pixels.
+class HandGlyphs : public qv::engine::GlyphProvider {
+ public:
+  GLYPHDATA* glyph(FONTOBJ*, HGLYPH hg, ULONG mode) override {
+    if (mode != FO_GLYPHBITS || hg < 1 || hg > 2) return nullptr;
+    auto* bits = reinterpret_cast<GLYPHBITS*>(storage_);
+    bits->sizlBitmap = hg == 1 ? SIZEL{0, 5} : SIZEL{8, 2};
+    bits->ptlOrigin = {1, -2};
+    BYTE* rows = storage_ + offsetof(GLYPHBITS, aj);
+    rows[0] = 0x81;
+    rows[1] = 0x3C;
+    data_.gdf.pgb = bits;
+    data_.hg = hg;
+    return &data_;
+  }
+
+ private:
+  alignas(GLYPHBITS) BYTE storage_[sizeof(GLYPHBITS) + 8] = {};
+  GLYPHDATA data_ = {};
+};
+
+TEST_F(Fallback, GlyphImagesLeaveOutEmptyGlyphsAndPadTheirRows) {
+  const struct {
+    const char* name;
+    BOOL fUnpadded;
+    Bytes rows;
+    double padBytes;  // -1: not written
+  } cases[] = {{"rows padded to four bytes", FALSE, {0x7E, 0, 0, 0, 0xC3, 0, 0, 0}, -1},
+               {"unpadded rows", TRUE, {0x7E, 0xC3}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FONTOBJ* pfo = font(40);
+    HandGlyphs glyphs;
+    qv::engine::attachGlyphProvider(pfo, &glyphs);
+    QvFontsFailQuery(QV_FONTQUERY_TRUETYPEFILE, TRUE);
+    device->core.encoder.fUnpaddedRows = c.fUnpadded;
+    BOOL ok = textOut(string(row({1, 2}, 20, 50, 30)), pfo);
+    qv::engine::attachGlyphProvider(pfo, nullptr);
+    ASSERT_TRUE(ok);
+    pxldump::Dump d = dump();
+    ASSERT_EQ(d.countOperators("BeginImage"), 1u) << "the glyph without width is left out";
+    const pxldump::Item* cursor = d.firstOperator("SetCursor");
+    EXPECT_EQ(cursor->value("Point")->numbers, (std::vector<double>{51, 48}));
+    const pxldump::Item* read = d.firstOperator("ReadImage");
+    EXPECT_EQ(read->data.bytes, c.rows);
+    EXPECT_EQ(read->number("PadBytesMultiple", -1), c.padBytes);
+  }
+}
+
 TEST_F(Fallback, SimulatedBoldIsDrawnAsOutlines) {
   FONTOBJ* pfo = font(40, FO_SIM_BOLD);
   QvFontsFailQuery(QV_FONTQUERY_TRUETYPEFILE, TRUE);
