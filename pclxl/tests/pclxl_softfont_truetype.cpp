@@ -106,22 +106,24 @@ TEST_F(SoftFontTrueType, RealFacesGoOutAndRebuildToTheSameOutlines) {
 
 struct ModeCase {
   INT mode;
+  bool vertical;  // the font has vhea and vmtx
   std::vector<std::string> tables;
   Bytes headOfGlyph1;  // glyph 1: 30 bytes, advance 600, left bearing 10, top bearing 81
 };
 
 TEST_F(SoftFontTrueType, HeaderTablesAndCharacterHeadsFollowTheDownloadMode) {
   const ModeCase cases[] = {
-      {0, {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"}, {1, 0, 0, 34, 0, 1}},
-      {1, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 1, 0, 38, 0, 10, 0x02, 0x58, 0, 1}},
-      {2, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 2, 0, 40, 0, 10, 0x02, 0x58, 0, 81, 0, 1}},
+      {0, true, {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"}, {1, 0, 0, 34, 0, 1}},
+      {1, true, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 1, 0, 38, 0, 10, 0x02, 0x58, 0, 1}},
+      {2, true, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 2, 0, 40, 0, 10, 0x02, 0x58, 0, 81, 0, 1}},
+      {2, false, {"cvt ", "fpgm", "head", "maxp", "prep"}, {1, 2, 0, 40, 0, 10, 0x02, 0x58, 0, 0, 0, 1}},
   };
-  TtfSpec spec;
-  spec.vertical = true;
-  Bytes image = buildTtf(spec);
-  auto source = tables(spec);
   for (const ModeCase& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(testing::Message() << c.mode << (c.vertical ? " vertical" : ""));
+    TtfSpec spec;
+    spec.vertical = c.vertical;
+    Bytes image = buildTtf(spec);
+    auto source = tables(spec);
     device->core.iFontDownloadMode = c.mode;
     FONTOBJ* pfo = fontOf(image);
     ASSERT_EQ(download(pfo, {1}), 1);
