@@ -119,19 +119,6 @@ std::shared_ptr<FontRealization> journalFont(DcObject& dc, const LOGFONTW& lf) {
   return std::shared_ptr<FontRealization>(FontRealization::create(request));
 }
 
-// The em of a device face in device pixels for a logical font: a negative height is the em, a
-// positive one the cell (ascender and descender), 0 twelve points.
-LONG deviceEm(DcObject& dc, const LOGFONTW& lf, const DeviceFace& face) {
-  const IFIMETRICS& m = *face.metrics();
-  const Matrix t = toDevice(dc.state);
-  double h = std::abs(double(lf.lfHeight)) * std::hypot(t.m21, t.m22);
-  if (lf.lfHeight == 0)
-    h = dc.dpiY * 12.0 / 72;
-  else if (lf.lfHeight > 0 && m.fwdWinAscender + m.fwdWinDescender > 0)
-    h = h * m.fwdUnitsPerEm / (m.fwdWinAscender + m.fwdWinDescender);
-  return std::max(1L, LONG(std::lround(std::min(h, 1e6))));
-}
-
 // The ascent, descent and character set of a device font, in logical units.
 void deviceTextMetrics(const DeviceFont& font, double perY, TEXTMETRICW& tm) {
   const IFIMETRICS& m = *font.face->metrics();
@@ -162,7 +149,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   FontRealization* font = nullptr;
   TEXTMETRICW tm{};
   if (face) {
-    device = deviceFont(*pdc, *face, deviceEm(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
+    device = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
     if (!device) return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
     deviceTextMetrics(*device, perY, tm);
     noteRealizedFont(*pdc, &device->fo);

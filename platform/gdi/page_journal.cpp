@@ -526,6 +526,11 @@ BOOL ddiGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* 
     return engine::ddiGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg,
                                    ulMode);
   if ((nVertex && !pVertex) || (nMesh && !pMesh)) return qv::fail(ERROR_INVALID_PARAMETER);
+  // Every mesh entry must name vertices the call has.
+  const ULONG* indices = static_cast<const ULONG*>(pMesh);
+  const ULONG perEntry = ulMode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+  for (ULONG i = 0; i < nMesh * perEntry; ++i)
+    if (indices[i] >= nVertex) return qv::fail(ERROR_INVALID_PARAMETER);
   return record(*journal, pco, reachOf(prclExtents), [&](PageJournal::Resources& r) -> PageJournal::Call {
     XLATEOBJ* xo = r.xlate(pxlo, BMF_32BPP);
     std::vector<TRIVERTEX> vertices(pVertex, pVertex + nVertex);

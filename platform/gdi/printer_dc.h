@@ -140,6 +140,9 @@ ULONG noteRealizedFont(PrinterDc& pdc, FONTOBJ* pfo);
 const DeviceFace* deviceFaceFor(PrinterDc& pdc, const LOGFONTW& lf);
 // The device font of a face at an em of `em` device pixels.
 DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LOGFONTW& lf, int dpiX, int dpiY);
+// The em of a device face in device pixels for a logical font on the DC: a negative height is the
+// em, a positive one the cell (ascender and descender), 0 twelve points.
+LONG deviceEmFor(DcObject& dc, const LOGFONTW& lf, const DeviceFace& face);
 // A glyph's advance in device pixels (DrvQueryAdvanceWidths; the face's average width without it).
 LONG deviceAdvance(PrinterDc& pdc, DeviceFont& font, HGLYPH hg);
 

@@ -68,9 +68,16 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
     // A query names no font; the font escapes get the DC's font as it is realised for the device.
     FONTOBJ* pfo = nullptr;
     if (!queryFont) {
-      qv::fonts::FontRealization* font = qv::fonts::dcFont(*dc);
-      if (!font) return -1;
-      pfo = font->fontObj();
+      const LOGFONTW lf = qv::fonts::dcLogFont(*dc);
+      if (const DeviceFace* face = deviceFaceFor(*pdc, lf)) {
+        DeviceFont* font = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
+        if (!font) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, -1);
+        pfo = &font->fo;
+      } else {
+        qv::fonts::FontRealization* font = qv::fonts::dcFont(*dc);
+        if (!font) return -1;
+        pfo = font->fontObj();
+      }
     }
     return static_cast<int>(fontManagement(pso, pfo, code, static_cast<ULONG>(cjInput), const_cast<LPSTR>(lpInData),
                                            static_cast<ULONG>(cjOutput), lpOutData));

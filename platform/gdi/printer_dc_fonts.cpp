@@ -134,6 +134,19 @@ DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LO
   }
 }
 
+// The em of a device face in device pixels for a logical font: a negative height is the em, a
+// positive one the cell (ascender and descender), 0 twelve points.
+LONG deviceEmFor(DcObject& dc, const LOGFONTW& lf, const DeviceFace& face) {
+  const IFIMETRICS& m = *face.metrics();
+  const Matrix t = toDevice(dc.state);
+  double h = std::abs(double(lf.lfHeight)) * std::hypot(t.m21, t.m22);
+  if (lf.lfHeight == 0)
+    h = dc.dpiY * 12.0 / 72;
+  else if (lf.lfHeight > 0 && m.fwdWinAscender + m.fwdWinDescender > 0)
+    h = h * m.fwdUnitsPerEm / (m.fwdWinAscender + m.fwdWinDescender);
+  return std::max(1L, LONG(std::lround(std::min(h, 1e6))));
+}
+
 LONG deviceAdvance(PrinterDc& pdc, DeviceFont& font, HGLYPH hg) {
   auto widths = reinterpret_cast<QueryAdvanceWidthsProc>(pdc.function(INDEX_DrvQueryAdvanceWidths));
   USHORT width = 0;

@@ -194,7 +194,7 @@ TEST_F(PrintDcRoute, ExtEscapeReachesTheEventHandlerBeforeTheDriver) {
   EXPECT_EQ(ExtEscape(hdc, 0x101, sizeof(in), in, 0, nullptr), 7);
   DWORD asked = 0x101;
   EXPECT_EQ(ExtEscape(hdc, QUERYESCSUPPORT, sizeof(asked), reinterpret_cast<LPCSTR>(&asked), 0, nullptr), 1);
-  EXPECT_EQ(log(), "event 11 257\nddi FontManagement 257 font\nevent 11 8\nddi FontManagement 8 none 257\n");
+  EXPECT_EQ(log(), "event 11 257\nddi FontManagement 257 font 4\nevent 11 8\nddi FontManagement 8 none 257\n");
 
   writeFile("C:\\printdc_answers.txt", "11 -1\n");
   writeFile("C:\\printdc.log", "");
@@ -327,6 +327,10 @@ TEST_F(PrintDcDrawing, ThePrintersOwnFontsReachDrvTextOutAsDeviceFonts) {
                    "ddi QueryAdvanceWidths 0 1 face 1\n"
                    "ddi TextOut 1 glyphs at 100,500 first 5 accel 259 font 2 face 1 clip 1 0,0,4700,6200 "
                    "opaque 100,420,130,520 fore 0 back 1 mix 3341 extra 100,510,130,515\n");
+  // The font escapes get the device font too.
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(ExtEscape(hdc, 0x101, 0, nullptr, 0, nullptr), 7);
+  EXPECT_EQ(log(), "event 11 257\nddi FontManagement 257 font 2\n");
   SelectObject(hdc, old);
   DeleteObject(font);
   endJob(hdc);
