@@ -2,6 +2,8 @@
 // names that keep their serial, and headers cut into blocks.
 #include "softfont_fixture.h"
 
+#include <thread>
+
 namespace sftest {
 namespace {
 
@@ -139,6 +141,32 @@ TEST_F(SoftFontCache, ALargeHeaderGoesInBlocksOfAtMost32768) {
     EXPECT_EQ(rd32(whole, 10) + 14 + 6, whole.size()) << "the blocks make one header";
     XlSoftFontFreeAll(dev());
   }
+}
+
+TEST_F(SoftFontCache, TheLiveCountStaysExactWithSeveralDevicesAtOnce) {
+  FONTOBJ* pfo = face(0);
+  const LONG before = XlSoftFontLiveCount();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      xltest::TestDevice other(instance.get());
+      XlEncoderInit(&other->core.encoder, other.get());
+      for (int i = 0; i < 200; ++i) {
+        XlSoftFontFind(other.get(), pfo, FALSE, FALSE);
+        XlSoftFontFreeAll(other.get());
+      }
+      XlSoftFontFind(other.get(), pfo, FALSE, FALSE);
+      XlFontStateRelease(other.get());
+      XlEncoderFree(&other->core.encoder);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(XlSoftFontLiveCount(), before);
+  XlSoftFontFind(dev(), pfo, FALSE, FALSE);
+  EXPECT_EQ(XlSoftFontLiveCount(), before + 1);
+  XlSoftFontFreeAll(dev());
+  XlSoftFontFreeAll(dev());
+  EXPECT_EQ(XlSoftFontLiveCount(), before) << "never below what is live";
 }
 
 }  // namespace
