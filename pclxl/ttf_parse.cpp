@@ -154,12 +154,13 @@ XlTtResult XlTtParse(const BYTE* pFile, ULONG cbFile, const WCHAR* pwszFace, XlT
     f->iLocaFormat = format;
   }
   if (maxp.has(4, 2)) f->cGlyphs = maxp.u16(4);
+  // The metrics counts must fit the glyph count and their tables.
   if (hhea.has(34, 2)) f->cHMetrics = hhea.u16(34);
   Span hmtx = tableOf(f, TT_HMTX);
-  if (f->cHMetrics > f->cGlyphs || !hmtx.has(0, f->cHMetrics * 4)) f->cHMetrics = 0;
+  if (f->cHMetrics > f->cGlyphs || !hmtx.has(0, f->cHMetrics * 4)) return TT_BROKEN;
   Span vhea = tableOf(f, TT_VHEA), vmtx = tableOf(f, TT_VMTX);
-  if (vhea.has(34, 2)) f->cVMetrics = vhea.u16(34);
-  if (f->cVMetrics > f->cGlyphs || !vmtx.has(0, f->cVMetrics * 4)) f->cVMetrics = 0;
+  if (vhea.has(34, 2) && XlTtHas(f, TT_VMTX)) f->cVMetrics = vhea.u16(34);
+  if (f->cVMetrics > f->cGlyphs || !vmtx.has(0, f->cVMetrics * 4)) return TT_BROKEN;
 
   // loca must hold an entry for every glyph and one more.
   if (f->iLocaFormat >= 0 && f->cGlyphs) {

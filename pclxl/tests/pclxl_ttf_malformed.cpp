@@ -86,6 +86,36 @@ TEST_F(TtfMalformed, BrokenImagesAreRefused) {
          put16(b, offsetOf(b, "cmap"), 1);
          return b;
        }},
+      {"hmtx shorter than its metrics count",
+       [&] {
+         Bytes b = good;
+         put32(b, entryOf(b, "hmtx") + 12, 8);
+         return b;
+       }},
+      {"more metrics than glyphs",
+       [&] {
+         Bytes b = good;
+         put16(b, offsetOf(b, "hhea") + 34, 9);
+         return b;
+       }},
+      {"vmtx shorter than its metrics count",
+       [&] {
+         TtfSpec spec;
+         spec.vertical = true;
+         Bytes b = buildTtf(spec);
+         put16(b, offsetOf(b, "vhea") + 34, 3);
+         put32(b, entryOf(b, "vmtx") + 12, 8);
+         return b;
+       }},
+      {"name record past its table",
+       [&] {
+         Bytes b = buildTtc({TtfSpec{}});
+         DWORD dir = rd32(b, 12), name = 0;
+         for (WORD i = 0; i < rd16(b, dir + 4); ++i)
+           if (std::memcmp(b.data() + dir + 12 + 16 * i, "name", 4) == 0) name = rd32(b, dir + 12 + 16 * i + 8);
+         put16(b, name + 6 + 12 * 2 + 10, 0x7000);  // the full name's string offset
+         return b;
+       }},
       {"self-referencing composite",
        [&] {
          TtfSpec spec;
