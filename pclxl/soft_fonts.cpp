@@ -175,7 +175,9 @@ XlSoftFontState* XlSoftFontStateOf(XlDevice* pDevice) {
   if (!s) return nullptr;
   std::memset(s, 0, sizeof(*s));
   s->iListKind = 1;
-  s->lBudget = LONG(XlCfgMemoryBudget(pDevice->pInstance, pDevice->pSettings));
+  // The budget is a signed count; memory beyond its range is more than fonts can use.
+  const DWORD budget = XlCfgMemoryBudget(pDevice->pInstance, pDevice->pSettings);
+  s->lBudget = budget > 0x7FFFFFFFu ? 0x7FFFFFFF : LONG(budget);
   c.pSoftFonts = s;
   c.pfnRemoveSoftFonts = removeAllCall;
   return s;
