@@ -420,7 +420,7 @@ TEST(PxlDumpDecode, CoreOperatorsWithTheirAttributesPassTheCheck) {
   s.u16(4).attr(A::FontHeaderLength).op(Op::ReadFontHeader).data({0, 0, 0, 1}).op(Op::EndFontHeader);
   s.ubArray("MArial:1").attr(A::FontName).op(Op::BeginChar);
   s.u16(65).attr(A::CharCode).u16(3).attr(A::CharDataSize).op(Op::ReadChar).data({1, 2, 3}).op(Op::EndChar);
-  s.ubArray("MArial:1").attr(A::FontName).r32(50).attr(A::CharSize).s16(590).attr(A::SymbolSet).op(Op::SetFont);
+  s.ubArray("MArial:1").attr(A::FontName).r32(50).attr(A::CharSize).u16(590).attr(A::SymbolSet).op(Op::SetFont);
   s.ubArray("\x1b(s12H").attr(A::PCLSelectFont).op(Op::SetFont);
   s.r32xy(1, 1).attr(A::CharScale).op(Op::SetCharScale).ubxy(0, 0).attr(A::CharShear).op(Op::SetCharShear);
   s.r32(0.01f).attr(A::CharBoldValue).op(Op::SetCharBoldValue).s16(90).attr(A::CharAngle).op(Op::SetCharAngle);

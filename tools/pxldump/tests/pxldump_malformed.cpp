@@ -118,7 +118,7 @@ Bytes validJob() {
   s.ub(0).attr(100).ub(0).attr(98).u16(16).attr(108).u16(2).attr(107).u16xy(16, 2).attr(103).op(0xB0);
   s.u16(0).attr(109).u16(2).attr(99).ub(0).attr(101).op(0xB1).data(Bytes(8, 0xAA)).op(0xB2);
   s.ubArray("MF:1").attr(168).ub(0).attr(169).op(0x4F).u16(4).attr(167).op(0x50).data({0, 1, 2, 3}).op(0x51);
-  s.ubArray("MF:1").attr(168).r32(40).attr(166).s16(590).attr(170).op(0x6F);
+  s.ubArray("MF:1").attr(168).r32(40).attr(166).u16(590).attr(170).op(0x6F);
   s.ubArray("Hi").attr(171).ubArray(Bytes{10, 12}).attr(175).op(0xA8).op(0xBF).dataByte({'x', 'y'});
   s.u16(1).attr(49).op(0x44).op(0x49).op(0x42).uel().pjl("@PJL EOJ");
   return s.bytes;
