@@ -34,7 +34,7 @@ class SoftFontBitmap : public SoftFontTest {
 };
 
 TEST_F(SoftFontBitmap, FontsThatCannotGoAsOutlinesGoAsBitmaps) {
-  TtfSpec noPlatform3;
+  TinyFont noPlatform3;
   noPlatform3.cmap3 = false;
   struct Case {
     const char* what;

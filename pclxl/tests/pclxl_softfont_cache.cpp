@@ -11,10 +11,10 @@ class SoftFontCache : public SoftFontTest {
  protected:
   // A distinct tiny face (its own file, so its own TrueType id).
   FONTOBJ* face(int i, const WCHAR* name = nullptr) {
-    TtfSpec spec;
-    spec.family = u"Face" + std::u16string(1, char16_t(u'A' + i));
-    spec.full = spec.family;
-    return fontOf(buildTtf(spec), 40, 0, name);
+    TinyFont tiny;
+    tiny.family = u"Face" + std::u16string(1, char16_t(u'A' + i));
+    tiny.full = tiny.family;
+    return fontOf(buildTtf(tiny), 40, 0, name);
   }
   // The names in the order of BeginFontHeader and RemoveFont, marked "+" and "-".
   static std::vector<std::string> headersAndRemovals(const pxldump::Dump& d) {
@@ -117,10 +117,10 @@ TEST_F(SoftFontCache, ALargeHeaderGoesInBlocksOfAtMost32768) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cvt);
     device->core.cbFontLimit = c.limitKb;
-    TtfSpec spec;
-    spec.family = u"Big" + std::u16string(1, char16_t(u'a' + c.limitKb % 26)) + std::u16string(1, char16_t(c.cvt));
+    TinyFont tiny;
+    tiny.family = u"Big" + std::u16string(1, char16_t(u'a' + c.limitKb % 26)) + std::u16string(1, char16_t(c.cvt));
     Bytes cvt(c.cvt, 7);
-    auto t = tables(spec);
+    auto t = tables(tiny);
     t["cvt "] = cvt;
     FONTOBJ* pfo = fontOf(assemble(t));
     ASSERT_EQ(download(pfo, {1}), 1);

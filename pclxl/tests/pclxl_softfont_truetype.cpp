@@ -120,10 +120,10 @@ TEST_F(SoftFontTrueType, HeaderTablesAndCharacterHeadsFollowTheDownloadMode) {
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << (c.vertical ? " vertical" : ""));
-    TtfSpec spec;
-    spec.vertical = c.vertical;
-    Bytes image = buildTtf(spec);
-    auto source = tables(spec);
+    TinyFont tiny;
+    tiny.vertical = c.vertical;
+    Bytes image = buildTtf(tiny);
+    auto source = tables(tiny);
     device->core.iFontDownloadMode = c.mode;
     FONTOBJ* pfo = fontOf(image);
     ASSERT_EQ(download(pfo, {1}), 1);
@@ -155,7 +155,7 @@ TEST_F(SoftFontTrueType, HeaderTablesAndCharacterHeadsFollowTheDownloadMode) {
     std::vector<Bytes> chars = dataOf(d, "ReadChar");
     ASSERT_EQ(chars.size(), 1u);
     EXPECT_EQ(Bytes(chars[0].begin(), chars[0].begin() + c.headOfGlyph1.size()), c.headOfGlyph1);
-    EXPECT_EQ(Bytes(chars[0].begin() + c.headOfGlyph1.size(), chars[0].end()), spec.glyphs[1]);
+    EXPECT_EQ(Bytes(chars[0].begin() + c.headOfGlyph1.size(), chars[0].end()), tiny.glyphs[1]);
     XlSoftFontFreeAll(dev());
   }
 }
@@ -172,10 +172,10 @@ TEST_F(SoftFontTrueType, CompositesSendTheirComponents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
-    TtfSpec spec;
-    spec.symbol = c.symbol;
-    spec.cmapEncoding = c.symbol ? 0 : 1;
-    FONTOBJ* pfo = fontOf(buildTtf(spec));
+    TinyFont tiny;
+    tiny.symbol = c.symbol;
+    tiny.cmapEncoding = c.symbol ? 0 : 1;
+    FONTOBJ* pfo = fontOf(buildTtf(tiny));
     ASSERT_EQ(download(pfo, {3}, nullptr, u"C"), 1);
     pxldump::Dump d = dump();
     std::vector<double> codes;
@@ -201,7 +201,7 @@ TEST_F(SoftFontTrueType, AGlyphIsSentOnce) {
 }
 
 TEST_F(SoftFontTrueType, CollectionMemberIsFoundByFamilyOrFullName) {
-  TtfSpec first, second;
+  TinyFont first, second;
   second.family = u"Second";
   second.full = u"Second Wide";
   second.glyphs.push_back(triangle(300));
@@ -235,11 +235,11 @@ namespace sftest {
 namespace {
 
 TEST_F(SoftFontTrueType, SymbolFontCodesComeFromTheCmap) {
-  TtfSpec spec;
-  spec.symbol = true;
-  spec.cmapEncoding = 0;
-  spec.glyphs.push_back(triangle(50));
-  spec.cmap = {{0x41, 1}, {0xE0, 2}, {0x5D0, 4}};
+  TinyFont tiny;
+  tiny.symbol = true;
+  tiny.cmapEncoding = 0;
+  tiny.glyphs.push_back(triangle(50));
+  tiny.cmap = {{0x41, 1}, {0xE0, 2}, {0x5D0, 4}};
   struct Case {
     USHORT codePage;
     HGLYPH hg;
@@ -254,7 +254,7 @@ TEST_F(SoftFontTrueType, SymbolFontCodesComeFromTheCmap) {
       {1252, 0x41, 0x99, 1},  // a character without a glyph: the handle through the cmap
       {1252, 7, 0x99, 7},     // nothing maps: the handle
   };
-  FONTOBJ* pfo = fontOf(buildTtf(spec));
+  FONTOBJ* pfo = fontOf(buildTtf(tiny));
   XlSoftFont* f = XlSoftFontFind(dev(), pfo, FALSE, FALSE);
   ASSERT_NE(f, nullptr);
   ASSERT_FALSE(f->fUseGlyphHandles);
@@ -281,8 +281,8 @@ Bytes cmapFormat2() {
 }
 
 TEST_F(SoftFontTrueType, Format2AndFormat4CmapsAreLookedUp) {
-  TtfSpec spec;
-  auto t = tables(spec);
+  TinyFont tiny;
+  auto t = tables(tiny);
   Bytes cmap;
   be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 0), be32(cmap, 12);
   Bytes sub = cmapFormat2();
@@ -326,10 +326,10 @@ TEST_F(SoftFontTrueType, AVerticalFaceGoesAsOutlinesOnlyInMode2WithVerticalMetri
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     device->core.iFontDownloadMode = c.mode;
-    TtfSpec spec;
-    spec.vertical = c.verticalTables;
+    TinyFont tiny;
+    tiny.vertical = c.verticalTables;
     XlSoftFont* f = nullptr;
-    ASSERT_EQ(download(fontOf(buildTtf(spec), 40, 0, u"@Tiny"), {1}, &f), 1);
+    ASSERT_EQ(download(fontOf(buildTtf(tiny), 40, 0, u"@Tiny"), {1}, &f), 1);
     EXPECT_EQ(XlSoftFontIsBitmap(f) != 0, c.bitmap);
     EXPECT_EQ(nameOf(f), c.name);
     take();

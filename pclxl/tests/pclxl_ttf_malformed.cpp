@@ -56,13 +56,13 @@ TEST_F(TtfMalformed, BrokenImagesAreRefused) {
        }},
       {"bad collection count",
        [&] {
-         Bytes b = buildTtc({TtfSpec{}});
+         Bytes b = buildTtc({TinyFont{}});
          put32(b, 8, 0x40000000);
          return b;
        }},
       {"collection member past the end",
        [&] {
-         Bytes b = buildTtc({TtfSpec{}});
+         Bytes b = buildTtc({TinyFont{}});
          put32(b, 12, DWORD(b.size()) + 100);
          return b;
        }},
@@ -100,16 +100,16 @@ TEST_F(TtfMalformed, BrokenImagesAreRefused) {
        }},
       {"vmtx shorter than its metrics count",
        [&] {
-         TtfSpec spec;
-         spec.vertical = true;
-         Bytes b = buildTtf(spec);
+         TinyFont tiny;
+         tiny.vertical = true;
+         Bytes b = buildTtf(tiny);
          put16(b, offsetOf(b, "vhea") + 34, 3);
          put32(b, entryOf(b, "vmtx") + 12, 8);
          return b;
        }},
       {"name record past its table",
        [&] {
-         Bytes b = buildTtc({TtfSpec{}});
+         Bytes b = buildTtc({TinyFont{}});
          DWORD dir = rd32(b, 12), name = 0;
          for (WORD i = 0; i < rd16(b, dir + 4); ++i)
            if (std::memcmp(b.data() + dir + 12 + 16 * i, "name", 4) == 0) name = rd32(b, dir + 12 + 16 * i + 8);
@@ -118,30 +118,30 @@ TEST_F(TtfMalformed, BrokenImagesAreRefused) {
        }},
       {"self-referencing composite",
        [&] {
-         TtfSpec spec;
-         spec.glyphs[3] = composite({3});
-         return buildTtf(spec);
+         TinyFont tiny;
+         tiny.glyphs[3] = composite({3});
+         return buildTtf(tiny);
        }},
       {"composites nested in a loop",
        [&] {
-         TtfSpec spec;
-         spec.glyphs[2] = composite({3});
-         spec.glyphs[3] = composite({1, 2});
-         return buildTtf(spec);
+         TinyFont tiny;
+         tiny.glyphs[2] = composite({3});
+         tiny.glyphs[3] = composite({1, 2});
+         return buildTtf(tiny);
        }},
       {"component records past the glyph",
        [&] {
-         TtfSpec spec;
+         TinyFont tiny;
          Bytes g = composite({1, 2});
          put16(g, 10 + 8, 0x0021);  // the last one claims more
-         spec.glyphs[3] = g;
-         return buildTtf(spec);
+         tiny.glyphs[3] = g;
+         return buildTtf(tiny);
        }},
       {"glyph shorter than its head",
        [&] {
-         TtfSpec spec;
-         spec.glyphs[3] = Bytes{0xFF, 0xFF, 0, 0};
-         return buildTtf(spec);
+         TinyFont tiny;
+         tiny.glyphs[3] = Bytes{0xFF, 0xFF, 0, 0};
+         return buildTtf(tiny);
        }},
   };
   FONTOBJ* pfo = fontOf(good);

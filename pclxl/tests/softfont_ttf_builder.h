@@ -64,7 +64,7 @@ inline Bytes composite(const std::vector<WORD>& parts) {
   return g;
 }
 
-struct TtfSpec {
+struct TinyFont {
   std::vector<Bytes> glyphs = {Bytes(), triangle(100), triangle(200), composite({1, 2})};
   std::vector<std::pair<WORD, WORD>> advances = {{500, 0}, {600, 10}, {700, 20}};  // last repeats
   std::vector<std::pair<WORD, WORD>> cmap = {{0x41, 1}, {0x42, 2}, {0x43, 3}};
@@ -106,8 +106,8 @@ inline Bytes cmapFormat4(const std::vector<std::pair<WORD, WORD>>& map) {
   return s;
 }
 
-inline Bytes nameTable(const TtfSpec& spec) {
-  std::vector<std::pair<WORD, std::u16string>> names = {{1, spec.family}, {2, u"Regular"}, {4, spec.full}};
+inline Bytes nameTable(const TinyFont& tiny) {
+  std::vector<std::pair<WORD, std::u16string>> names = {{1, tiny.family}, {2, u"Regular"}, {4, tiny.full}};
   Bytes t, storage;
   be16(t, 0), be16(t, WORD(names.size())), be16(t, WORD(6 + 12 * names.size()));
   for (auto& n : names) {
@@ -119,21 +119,21 @@ inline Bytes nameTable(const TtfSpec& spec) {
   return t;
 }
 
-inline std::map<std::string, Bytes> tables(const TtfSpec& spec) {
+inline std::map<std::string, Bytes> tables(const TinyFont& tiny) {
   std::map<std::string, Bytes> t;
-  const WORD n = WORD(spec.glyphs.size());
+  const WORD n = WORD(tiny.glyphs.size());
   Bytes head;
   be32(head, 0x00010000), be32(head, 0x00010000), be32(head, 0), be32(head, 0x5F0F3CF5);
   be16(head, 0x000B), be16(head, 1000);
   for (int i = 0; i < 4; ++i) be32(head, 0);
   be16(head, 0), be16(head, 0), be16(head, 200), be16(head, 200);
-  be16(head, 0), be16(head, 8), be16(head, 2), be16(head, spec.longLoca ? 1 : 0), be16(head, 0);
+  be16(head, 0), be16(head, 8), be16(head, 2), be16(head, tiny.longLoca ? 1 : 0), be16(head, 0);
   t["head"] = head;
   Bytes hhea;
   be32(hhea, 0x00010000), be16(hhea, 800), be16(hhea, DWORD(-200) & 0xFFFF), be16(hhea, 0);
   be16(hhea, 700);
   for (int i = 0; i < 11; ++i) be16(hhea, i == 3 ? 1 : 0);
-  be16(hhea, WORD(spec.advances.size()));
+  be16(hhea, WORD(tiny.advances.size()));
   t["hhea"] = hhea;
   Bytes maxp;
   be32(maxp, 0x00010000), be16(maxp, n);
@@ -142,39 +142,39 @@ inline std::map<std::string, Bytes> tables(const TtfSpec& spec) {
   be16(maxp, 2), be16(maxp, 1);
   t["maxp"] = maxp;
   Bytes glyf, loca;
-  for (const Bytes& g : spec.glyphs) {
-    spec.longLoca ? be32(loca, DWORD(glyf.size())) : be16(loca, DWORD(glyf.size() / 2));
+  for (const Bytes& g : tiny.glyphs) {
+    tiny.longLoca ? be32(loca, DWORD(glyf.size())) : be16(loca, DWORD(glyf.size() / 2));
     glyf.insert(glyf.end(), g.begin(), g.end());
   }
-  spec.longLoca ? be32(loca, DWORD(glyf.size())) : be16(loca, DWORD(glyf.size() / 2));
+  tiny.longLoca ? be32(loca, DWORD(glyf.size())) : be16(loca, DWORD(glyf.size() / 2));
   t["glyf"] = glyf;
   t["loca"] = loca;
   Bytes hmtx;
-  for (auto& a : spec.advances) be16(hmtx, a.first), be16(hmtx, a.second);
-  for (size_t i = spec.advances.size(); i < n; ++i) be16(hmtx, WORD(30 + i));
+  for (auto& a : tiny.advances) be16(hmtx, a.first), be16(hmtx, a.second);
+  for (size_t i = tiny.advances.size(); i < n; ++i) be16(hmtx, WORD(30 + i));
   t["hmtx"] = hmtx;
   Bytes cmap;
-  be16(cmap, 0), be16(cmap, spec.cmap3 ? 1 : 1);
-  be16(cmap, spec.cmap3 ? 3 : 1), be16(cmap, spec.cmap3 ? spec.cmapEncoding : 0), be32(cmap, 12);
-  Bytes sub = cmapFormat4(spec.cmap);
+  be16(cmap, 0), be16(cmap, tiny.cmap3 ? 1 : 1);
+  be16(cmap, tiny.cmap3 ? 3 : 1), be16(cmap, tiny.cmap3 ? tiny.cmapEncoding : 0), be32(cmap, 12);
+  Bytes sub = cmapFormat4(tiny.cmap);
   cmap.insert(cmap.end(), sub.begin(), sub.end());
   t["cmap"] = cmap;
-  t["name"] = nameTable(spec);
+  t["name"] = nameTable(tiny);
   Bytes os2(86, 0);
   put16(os2, 0, 1), put16(os2, 2, 500), put16(os2, 4, 400), put16(os2, 6, 5), put16(os2, 62, 0x40);
   put16(os2, 64, 0x20), put16(os2, 66, 0xF0FF), put16(os2, 68, 800), put16(os2, 70, DWORD(-200) & 0xFFFF);
-  put16(os2, 74, 800), put16(os2, 76, 200), put32(os2, 78, spec.symbol ? 0x80000000u : 1u);
+  put16(os2, 74, 800), put16(os2, 76, 200), put32(os2, 78, tiny.symbol ? 0x80000000u : 1u);
   t["OS/2"] = os2;
   Bytes post;
   be32(post, 0x00030000);
   for (int i = 0; i < 7; ++i) be32(post, 0);
   t["post"] = post;
-  if (spec.hinting) {
+  if (tiny.hinting) {
     t["cvt "] = {0, 10, 0, 20};
     t["fpgm"] = {0xB0, 0x00};
     t["prep"] = {0xB0, 0x01, 0x00};
   }
-  if (spec.vertical) {
+  if (tiny.vertical) {
     Bytes vhea = hhea;
     put16(vhea, 34, 1);
     t["vhea"] = vhea;
@@ -204,14 +204,14 @@ inline Bytes assemble(const std::map<std::string, Bytes>& t, DWORD base = 0) {
   return out;
 }
 
-inline Bytes buildTtf(const TtfSpec& spec = {}) { return assemble(tables(spec)); }
+inline Bytes buildTtf(const TinyFont& tiny = {}) { return assemble(tables(tiny)); }
 
-inline Bytes buildTtc(const std::vector<TtfSpec>& members) {
+inline Bytes buildTtc(const std::vector<TinyFont>& members) {
   Bytes head;
   be32(head, 0x74746366), be32(head, 0x00010000), be32(head, DWORD(members.size()));
   DWORD at = DWORD(12 + 4 * members.size());
   std::vector<Bytes> fonts;
-  for (const TtfSpec& m : members) {
+  for (const TinyFont& m : members) {
     be32(head, at);
     fonts.push_back(assemble(tables(m), at));
     at += DWORD(fonts.back().size());
