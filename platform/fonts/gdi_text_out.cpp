@@ -272,10 +272,19 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
       POINTL origin = brushOrigin(*dc);
       RECTL opaqueRect = opaque ? *opaque : RECTL{};
       FONTOBJ* pfo = device ? &device->fo : font->fontObj();
-      std::shared_ptr<FontRealization> kept;
-      if (!device && journaling(dc->surface)) {
-        kept = journalFont(*dc, lf);
-        pfo = kept ? kept->fontObj() : nullptr;
+      std::shared_ptr<void> kept;
+      if (!device && pdc && journaling(dc->surface)) {
+        // One copy serves the page's text for as long as the DC's font stays the same.
+        FONTOBJ* source = font->fontObj();
+        if (!pdc->journalFont || pdc->journalFontSource != source || pdc->journalFontUniq != source->iUniq) {
+          std::shared_ptr<FontRealization> copy = journalFont(*dc, lf);
+          pdc->journalFont = copy;
+          pdc->journalFontObj = copy ? copy->fontObj() : nullptr;
+          pdc->journalFontSource = source, pdc->journalFontUniq = source->iUniq;
+          if (copy) noteRealizedFont(*pdc, copy->fontObj());
+        }
+        kept = pdc->journalFont;
+        pfo = pdc->journalFontObj;
       }
       ok = pfo && qv::gdi::page::ddiTextOut(dc->surface, so, pfo, pco, extras.size() > 1 ? extras.data() : nullptr,
                                      opaque ? &opaqueRect : nullptr, fore.bo, opaque ? back.bo : nullptr, &origin,

@@ -64,6 +64,11 @@ struct PrinterDc : DcExtension {
   ULONG glyphMode = FO_GLYPHBITS;
   // The driver's own fonts (DEVINFO cFonts), read at the first need; the sizes realised of them
   // stay until the PDEV goes, since a page journal may still refer to them.
+  // The copy of the DC's font that page journals keep, and the realisation it was made from.
+  std::shared_ptr<void> journalFont;
+  FONTOBJ* journalFontObj = nullptr;
+  FONTOBJ* journalFontSource = nullptr;
+  ULONG journalFontUniq = 0;
   bool facesRead = false;
   std::vector<DeviceFace> faces;
   std::vector<std::unique_ptr<DeviceFont>> deviceFonts;

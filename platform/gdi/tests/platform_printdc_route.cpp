@@ -388,11 +388,26 @@ TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
   DeleteDC(memory);
   SelectObject(hdc, oldFont);
   DeleteObject(font);
-  // Nothing is drawn before the page ends; realising the font asks how the driver wants glyphs.
-  EXPECT_EQ(log(), "ddi GetGlyphMode 4\n");
+  // A hatch and a pattern brush are copied too: the pattern's bitmap and brush go at once.
+  HBITMAP patternBits = CreateBitmap(8, 8, 1, 1, nullptr);
+  BYTE rows[16] = {0xA5, 0, 0xA5, 0, 0xA5, 0, 0xA5, 0, 0xA5, 0, 0xA5, 0, 0xA5, 0, 0xA5, 0};
+  SetBitmapBits(patternBits, sizeof(rows), rows);
+  HBRUSH pattern = CreatePatternBrush(patternBits);
+  DeleteObject(patternBits);
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+  for (HBRUSH brush : {hatch, pattern}) {
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    EXPECT_TRUE(PatBlt(hdc, 3000, 5500, 64, 64, PATCOPY));
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+  }
+  // Nothing is drawn before the page ends; realising the font (and the copy the page keeps of it)
+  // asks how the driver wants glyphs.
+  EXPECT_EQ(log(), "ddi GetGlyphMode 4\nddi GetGlyphMode 4\n");
 
   EXPECT_GT(EndPage(hdc), 0);
   EXPECT_EQ(log(),
+            "ddi GetGlyphMode 4\n"
             "ddi GetGlyphMode 4\n"
             "event 7\n"
             "ddi StartBanding\n"
@@ -408,6 +423,10 @@ TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
             "fore 0 back 1 mix 3341\n"
             "ddi NextBand 4800\n"
             "ddi BitBlt 2000,200,2016,208 clip 1 0,0,4700,1400 rop 52428 source 16x8 at 0,0 xlate 01\n"
+            "ddi BitBlt 3000,700,3064,764 clip 1 0,0,4700,1400 rop 61680 brush 4294967295\n"
+            "ddi RealizeBrush hatch 4 pattern 8x8 row 1 xlate 10\n"
+            "ddi BitBlt 3000,700,3064,764 clip 1 0,0,4700,1400 rop 61680 brush 4294967295\n"
+            "ddi RealizeBrush hatch 6 pattern 8x8 row 165 xlate 01\n"
             "ddi NextBand -1\n");
   EXPECT_GT(EndDoc(hdc), 0);
   EXPECT_TRUE(DeleteDC(hdc));
