@@ -6,6 +6,7 @@
 #include "engine/clip_object.h"
 #include "engine/glyph_provider.h"
 #include "engine/path_builder.h"
+#include "engine/surface.h"
 #include "engine/pixel.h"  // ahead of the dispatch header, whose templates use it
 #include "engine/dispatch.h"
 #include "engine/xform_object.h"
@@ -439,13 +440,29 @@ BOOL ddiCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
   });
 }
 
+namespace {
+
+// A plain copying stretch goes to a driver's DrvStretchBlt when it hooks that and not the ROP form.
+BOOL stretchOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                      ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+  FLONG hooks = engine::surfaceHooks(psoDest);
+  if ((rop4 & 0xFFFF) == 0xCCCC && (hooks & HOOK_STRETCHBLT) && !(hooks & HOOK_STRETCHBLTROP))
+    return engine::ddiStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                                 iMode);
+  return engine::ddiStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                                  iMode, pbo, rop4);
+}
+
+}  // namespace
+
 BOOL ddiStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                       COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
                       ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
   PageJournal* journal = journalOf(psoDest);
   if (!journal)
-    return engine::ddiStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
-                                    iMode, pbo, rop4);
+    return stretchOnSurface(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                            pbo, rop4);
   return record(*journal, pco, reachOf(prclDest), [&](PageJournal::Resources& r) -> PageJournal::Call {
     SURFOBJ *src = r.surface(psoSrc), *mask = r.surface(psoMask);
     XLATEOBJ* xo = r.xlate(pxlo, psoSrc ? psoSrc->iBitmapFormat : BMF_24BPP);
@@ -457,8 +474,8 @@ BOOL ddiStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     return [=](POINTL o, CLIPOBJ* c) mutable {
       Held<RECTL> d = moved(dst, o);
       Held<POINTL> h = moved(ht, o);
-      return engine::ddiStretchBltROP(target, src, mask, c, xo, ca.get(), h.get(), d.get(), srcRect.get(),
-                                      ptMask.get(), iMode, bo, rop4);
+      return stretchOnSurface(target, src, mask, c, xo, ca.get(), h.get(), d.get(), srcRect.get(), ptMask.get(),
+                              iMode, bo, rop4);
     };
   });
 }

@@ -250,6 +250,8 @@ TEST_F(PrintDcDrawing, LinesFillsBlitsAndGradientsReachTheHookedFunctions) {
   HBITMAP bitmap = CreateBitmap(16, 8, 1, 1, nullptr);
   HGDIOBJ old = SelectObject(memory, bitmap);
   EXPECT_TRUE(BitBlt(hdc, 2000, 100, 16, 8, memory, 0, 0, SRCCOPY));
+  // A copying stretch reaches DrvStretchBlt, which the driver hooks rather than DrvStretchBltROP.
+  EXPECT_TRUE(StretchBlt(hdc, 2100, 100, 64, 32, memory, 0, 0, 16, 8, SRCCOPY));
   TRIVERTEX v[2] = {{10, 20, 0, 0, 0, 0}, {110, 220, 0xFF00, 0xFF00, 0xFF00, 0}};
   GRADIENT_RECT r = {0, 1};
   EXPECT_TRUE(GradientFill(hdc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
@@ -258,6 +260,7 @@ TEST_F(PrintDcDrawing, LinesFillsBlitsAndGradientsReachTheHookedFunctions) {
                    "ddi StrokePath 100,300,499,699 clip 1 0,0,4700,6200 brush 0 width 1 mix 3341\n"
                    "ddi BitBlt 1000,1000,1200,1100 clip 1 0,0,4700,6200 rop 0\n"
                    "ddi BitBlt 2000,100,2016,108 clip 1 0,0,4700,6200 rop 52428 source 16x8 at 0,0 xlate 01\n"
+                   "ddi StretchBlt 2100,100,2164,132 from 0,0,16,8 clip 1 0,0,4700,6200 source 16 mode 1\n"
                    "ddi GradientFill 2 1 mode 0 10,20,111,221 clip 1 0,0,4700,6200 10,20 110,220\n");
   SelectObject(memory, old);
   DeleteObject(bitmap);
@@ -383,6 +386,7 @@ TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
   HBITMAP bitmap = CreateBitmap(16, 8, 1, 1, nullptr);
   HGDIOBJ old = SelectObject(memory, bitmap);
   EXPECT_TRUE(BitBlt(hdc, 2000, 5000, 16, 8, memory, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(hdc, 1000, 3100, 64, 200, memory, 0, 0, 16, 8, SRCCOPY));  // across two bands
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
@@ -418,9 +422,11 @@ TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
             "ddi StrokePath 100,-100,499,99 clip 1 0,0,4700,1600 brush 0 width 1 mix 3341\n"
             "ddi TextOut 2 glyphs at 60,1741 first 43 accel 3 font 4 clip 1 0,0,4700,1600 opaque 60,1650,154,1762 "
             "fore 0 back 1 mix 3341\n"
+            "ddi StretchBlt 1000,1500,1064,1700 from 0,0,16,8 clip 1 0,0,4700,1600 source 16 mode 1\n"
             "ddi NextBand 3200\n"
             "ddi TextOut 2 glyphs at 60,141 first 43 accel 3 font 4 clip 1 0,0,4700,1600 opaque 60,50,154,162 "
             "fore 0 back 1 mix 3341\n"
+            "ddi StretchBlt 1000,-100,1064,100 from 0,0,16,8 clip 1 0,0,4700,1600 source 16 mode 1\n"
             "ddi NextBand 4800\n"
             "ddi BitBlt 2000,200,2016,208 clip 1 0,0,4700,1400 rop 52428 source 16x8 at 0,0 xlate 01\n"
             "ddi BitBlt 3000,700,3064,764 clip 1 0,0,4700,1400 rop 61680 brush 4294967295\n"
