@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/surface.h"
+#include "engine/xform_object.h"
 #include "gdi/dc.h"
 
 #include <windows.h>
@@ -29,12 +30,23 @@ struct DeviceFace {
   HGLYPH glyph(WCHAR wc) const;
 };
 
-// A device face at one size: the FONTOBJ handed to the driver (FO_TYPE_DEVICE, iFace).
+// A device face at one size: the FONTOBJ handed to the driver (FO_TYPE_DEVICE, iFace), and the
+// transform of the face's design units to device pixels.
 struct DeviceFont {
+  DeviceFont();
+  ~DeviceFont();
+  DeviceFont(const DeviceFont&) = delete;
+  DeviceFont& operator=(const DeviceFont&) = delete;
   FONTOBJ fo{};
   const DeviceFace* face = nullptr;
   LONG em = 0;  // device pixels
+  EngineXform xform;
 };
+
+// What FONTOBJ_pifi and FONTOBJ_pxoGetXform answer for a device font: its face's IFIMETRICS and
+// its transform; nullptr for any FONTOBJ that is not a printer's device font.
+const IFIMETRICS* deviceFontMetrics(FONTOBJ* pfo);
+XFORMOBJ* deviceFontXform(FONTOBJ* pfo);
 
 using EnableDriverProc = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
 using EnablePdevProc = DHPDEV(APIENTRY*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV,

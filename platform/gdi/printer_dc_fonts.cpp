@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace qv::gdi {
 namespace {
@@ -84,7 +86,44 @@ void readFaces(PrinterDc& pdc) {
   }
 }
 
+std::mutex& fontsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Every live device font, by its FONTOBJ.
+std::unordered_map<const FONTOBJ*, DeviceFont*>& liveFonts() {
+  static auto* fonts = new std::unordered_map<const FONTOBJ*, DeviceFont*>;
+  return *fonts;
+}
+
+DeviceFont* liveFont(FONTOBJ* pfo) {
+  std::lock_guard<std::mutex> guard(fontsLock());
+  auto it = liveFonts().find(pfo);
+  return it == liveFonts().end() ? nullptr : it->second;
+}
+
 }  // namespace
+
+DeviceFont::DeviceFont() {
+  std::lock_guard<std::mutex> guard(fontsLock());
+  liveFonts()[&fo] = this;
+}
+
+DeviceFont::~DeviceFont() {
+  std::lock_guard<std::mutex> guard(fontsLock());
+  liveFonts().erase(&fo);
+}
+
+const IFIMETRICS* deviceFontMetrics(FONTOBJ* pfo) {
+  DeviceFont* font = liveFont(pfo);
+  return font ? font->face->metrics() : nullptr;
+}
+
+XFORMOBJ* deviceFontXform(FONTOBJ* pfo) {
+  DeviceFont* font = liveFont(pfo);
+  return font ? font->xform.xformObj() : nullptr;
+}
 
 HGLYPH DeviceFace::glyph(WCHAR wc) const {
   auto find = [&](WCHAR c) -> const std::pair<WCHAR, HGLYPH>* {
@@ -125,7 +164,9 @@ DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LO
     fo.sizLogResPpi = SIZE{dpiX, dpiY};
     fo.ulStyleSize = static_cast<ULONG>(std::lround(em * 72.0 / (dpiY > 0 ? dpiY : 72)));
     const IFIMETRICS& m = *face.metrics();
-    fo.cxMax = static_cast<ULONG>(std::lround(double(std::max<FWORD>(m.fwdMaxCharInc, 0)) * em / m.fwdUnitsPerEm));
+    const double scale = double(em) / m.fwdUnitsPerEm;
+    fo.cxMax = static_cast<ULONG>(std::lround(double(std::max<FWORD>(m.fwdMaxCharInc, 0)) * scale));
+    font->xform.set(scale, 0, 0, scale, 0, 0);
     (void)lf;
     pdc.deviceFonts.push_back(std::move(font));
     return pdc.deviceFonts.back().get();

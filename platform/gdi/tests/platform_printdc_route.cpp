@@ -330,6 +330,21 @@ TEST_F(PrintDcDrawing, ThePrintersOwnFontsReachDrvTextOutAsDeviceFonts) {
                    "ddi QueryAdvanceWidths 0 1 face 1\n"
                    "ddi TextOut 1 glyphs at 100,500 first 5 accel 259 font 2 face 1 clip 1 0,0,4700,6200 "
                    "opaque 100,420,130,520 fore 0 back 1 mix 3341 extra 100,510,130,515\n");
+  // The device font answers for its metrics and its transform of design units to pixels.
+  qv::gdi::PrinterDc* pdc = qv::gdi::printerDc(hdc);
+  ASSERT_NE(pdc, nullptr);
+  ASSERT_EQ(pdc->deviceFonts.size(), 1u);
+  FONTOBJ* pfo = &pdc->deviceFonts[0]->fo;
+  ASSERT_NE(qv::gdi::deviceFontMetrics(pfo), nullptr);
+  EXPECT_EQ(qv::gdi::deviceFontMetrics(pfo)->fwdWinAscender, 800);
+  POINTL em = {1000, 500}, pixels = {};
+  EXPECT_TRUE(XFORMOBJ_bApplyXform(qv::gdi::deviceFontXform(pfo), XF_LTOL, 1, &em, &pixels));
+  EXPECT_EQ(pixels.x, 100);
+  EXPECT_EQ(pixels.y, 50);
+  FONTOBJ other = {};
+  EXPECT_EQ(qv::gdi::deviceFontMetrics(&other), nullptr);
+  EXPECT_EQ(qv::gdi::deviceFontXform(&other), nullptr);
+
   // The font escapes get the device font too.
   writeFile("C:\\printdc.log", "");
   EXPECT_EQ(ExtEscape(hdc, 0x101, 0, nullptr, 0, nullptr), 7);
