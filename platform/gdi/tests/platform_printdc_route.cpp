@@ -354,6 +354,25 @@ TEST_F(PrintDcDrawing, ThePrintersOwnFontsReachDrvTextOutAsDeviceFonts) {
   endJob(hdc);
 }
 
+TEST_F(PrintDcDrawing, AnAbortedBandedPageIsNeverPlayed) {
+  HDC hdc = startJob("hooks banding");
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_TRUE(Rectangle(hdc, 100, 1500, 500, 1700));
+  EXPECT_GT(AbortDoc(hdc), 0);
+  EXPECT_EQ(log(), "event 9\nddi EndDoc 1\nddi DisableSurface\n");
+  // The next document starts with an empty page.
+  DOCINFOW info = docInfo(u"C:\\again.prn");
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  writeFile("C:\\printdc.log", "");
+  ASSERT_GT(EndPage(hdc), 0);
+  EXPECT_EQ(log(), "event 7\nddi StartBanding\nddi NextBand 1600\nddi NextBand 3200\nddi NextBand 4800\n"
+                   "ddi NextBand -1\n");
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(readFile("C:\\again.prn"), "PAGE 1\n");
+}
+
 TEST_F(PrintDcDrawing, CurvesAreFlattenedForDriversWithoutBeziers) {
   struct Case {
     const char* mode;
