@@ -108,6 +108,7 @@ MIX dcMix(const DcState& s) {
 bool solidBrush(DcObject& dc, COLORREF color, DdiBrush& out) {
   engine::BrushDesc desc;
   desc.iSolidColor = surfaceValue(dc, color);
+  desc.rgb = resolveColor(dc, color);
   desc.target = dc.surface;
   out.bo = makeBrush(desc);
   return out.bo != nullptr;

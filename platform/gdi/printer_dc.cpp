@@ -159,6 +159,9 @@ bool openPdev(PrinterDc& pdc, const DEVMODEW* devmode, Pdev& out) {
     return fail(ERROR_BAD_DRIVER, false);
   }
   engine::setDeviceInstance(out.hdev, out.dhpdev);
+  // Solid brushes on a device that dithers are its DrvDitherColor answer.
+  const DEVINFO& di = out.devInfo;
+  engine::setDeviceDithering(out.hdev, di.flGraphicsCaps, di.cxDither, di.cyDither, di.iDitherFormat);
   completePdev(out.dhpdev, out.hdev);
   return true;
 }

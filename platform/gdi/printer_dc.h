@@ -1,6 +1,7 @@
 // The printer DC's own state: its driver's DLLs, PDEV and surface, and the document in progress.
 #pragma once
 
+#include "engine/brush.h"
 #include "engine/surface.h"
 #include "engine/xform_object.h"
 #include "gdi/dc.h"
@@ -123,7 +124,7 @@ struct PrinterDc : DcExtension {
       if (auto disable = reinterpret_cast<DisableDriverProc>(function(INDEX_DrvDisableDriver))) disable();
       driverEnabled = false;
     }
-    if (hdev) engine::deleteDevice(hdev), hdev = nullptr;
+    if (hdev) engine::setDeviceDithering(hdev, 0, 0, 0, 0), engine::deleteDevice(hdev), hdev = nullptr;
     if (graphics) FreeLibrary(graphics), graphics = nullptr;
     if (ui) FreeLibrary(ui), ui = nullptr;
     if (printer) ClosePrinter(printer), printer = nullptr;

@@ -25,6 +25,7 @@ void closePdev(HDEV hdev, DHPDEV dhpdev, HSURF hsurf) {
       disable(dhpdev);
   if (auto disable = reinterpret_cast<DisableProc>(qv::engine::deviceFunction(hdev, INDEX_DrvDisablePDEV)))
     disable(dhpdev);
+  qv::engine::setDeviceDithering(hdev, 0, 0, 0, 0);
   qv::engine::deleteDevice(hdev);
 }
 
