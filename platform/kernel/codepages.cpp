@@ -1,6 +1,6 @@
 // Code pages: MultiByteToWideChar/WideCharToMultiByte, code page information and the ANSI code page.
-// Windows-1252 has its own table; the other single-byte pages and the double-byte pages 932, 936,
-// 949 and 950 are read once from glibc's iconv into tables; UTF-8 is coded here.
+// Windows-1252 and Windows-1255 have their own tables; the other single-byte pages and the double-byte
+// pages 932, 936, 949 and 950 are read once from glibc's iconv into tables; UTF-8 is coded here.
 #include "kernel/codepages.h"
 
 #include <errno.h>
@@ -56,6 +56,7 @@ Page g_pages[] = {
     {1251, Kind::SingleByte, "CP1251", {}, u'?', {}, true, {}, {}},
     {1253, Kind::SingleByte, "CP1253", {}, u'?', {}, true, {}, {}},
     {1254, Kind::SingleByte, "CP1254", {}, u'?', {}, true, {}, {}},
+    {1255, Kind::SingleByte, nullptr, {}, u'?', {}, true, {}, {}},
     {1257, Kind::SingleByte, "CP1257", {}, u'?', {}, true, {}, {}},
     {28591, Kind::SingleByte, "ISO-8859-1", {}, u'?', {}, true, {}, {}},
     {932, Kind::DoubleByte, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, 0x30FB, {}, true, {}, {}},
@@ -70,6 +71,27 @@ constexpr WCHAR k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Windows-1255 (Hebrew) bytes 0x80-0xFF; kNoChar where the page has no character. Written out here as
+// the host's converter composes Hebrew points with their letters and so cannot convert byte by byte.
+constexpr WCHAR k1255High[128] = {
+    0x20AC, kNoChar, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x02C6, 0x2030, kNoChar, 0x2039, kNoChar, kNoChar, kNoChar, kNoChar,
+    kNoChar, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x02DC, 0x2122, kNoChar, 0x203A, kNoChar, kNoChar, kNoChar, kNoChar,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x20AA, 0x00A5, 0x00A6, 0x00A7,  // 0xA0
+    0x00A8, 0x00A9, 0x00D7, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x00B8, 0x00B9, 0x00F7, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x05B0, 0x05B1, 0x05B2, 0x05B3, 0x05B4, 0x05B5, 0x05B6, 0x05B7,  // 0xC0
+    0x05B8, 0x05B9, 0x05BA, 0x05BB, 0x05BC, 0x05BD, 0x05BE, 0x05BF,
+    0x05C0, 0x05C1, 0x05C2, 0x05C3, 0x05F0, 0x05F1, 0x05F2, 0x05F3,  // 0xD0
+    0x05F4, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,
+    0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D4, 0x05D5, 0x05D6, 0x05D7,  // 0xE0
+    0x05D8, 0x05D9, 0x05DA, 0x05DB, 0x05DC, 0x05DD, 0x05DE, 0x05DF,
+    0x05E0, 0x05E1, 0x05E2, 0x05E3, 0x05E4, 0x05E5, 0x05E6, 0x05E7,  // 0xF0
+    0x05E8, 0x05E9, 0x05EA, kNoChar, kNoChar, 0x200E, 0x200F, kNoChar,
+};
 
 // Single bytes the double-byte pages give that iconv does not know.
 struct ExtraByte {
@@ -137,6 +159,10 @@ void buildTables(Page& page) {
   page.fromWide.assign(0x10000, kNoBytes);
   if (page.id == 1252) {
     for (unsigned b = 0; b < 0x100; ++b) page.toWide[b] = (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : b;
+  } else if (page.id == 1255) {
+    for (unsigned b = 0; b < 0x100; ++b) page.toWide[b] = b < 0x80 ? b : k1255High[b - 0x80];
+    for (unsigned b = 0x80; b < 0xA0; ++b)
+      if (page.toWide[b] == kNoChar) page.toWide[b] = static_cast<WCHAR>(b);  // as Windows: the C1 control
   } else {
     iconv_t decoder = iconv_open("UCS-4LE", page.iconvName);
     iconv_t encoder = iconv_open(page.iconvName, "UCS-4LE");

@@ -53,6 +53,20 @@ TEST(CodePage1252, UnmappedCharactersBecomeTheDefaultCharacter) {
   EXPECT_FALSE(usedDefault);
 }
 
+TEST(CodePage1255, HebrewLettersPointsAndMarksBothWays) {
+  // Letters, points, the sheqel sign, the direction marks; 0xD9 and 0xFF have no character.
+  const std::string bytes = "A\xE0\xEA\xFA\xC0\xC9\xCA\xD8\xA4\xAA\xBA\xFD\xFE\x80\x8A";
+  const std::u16string text = u"A\u05D0\u05DA\u05EA\u05B0\u05B9\u05BA\u05F4\u20AA\u00D7\u00F7\u200E\u200F\u20AC\u008A";
+  EXPECT_EQ(toWide(1255, bytes, MB_ERR_INVALID_CHARS), text);
+  BOOL usedDefault = TRUE;
+  EXPECT_EQ(toBytes(1255, text, &usedDefault), bytes);
+  EXPECT_FALSE(usedDefault);
+  EXPECT_EQ(MultiByteToWideChar(1255, MB_ERR_INVALID_CHARS, "\xD9", 1, nullptr, 0), 0);
+  EXPECT_EQ(toWide(1255, "\xFF"), u"?");
+  EXPECT_EQ(toBytes(1255, u"\u00E9", &usedDefault), "?");
+  EXPECT_TRUE(usedDefault);
+}
+
 TEST(CodePageUtf8, ConvertsSurrogatePairsBothWays) {
   const std::string bytes = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   const std::u16string text = u"A\u00E9\u20AC\U0001F600";
@@ -199,6 +213,7 @@ TEST(CodePageInfo, SizesDefaultsAndLeadBytes) {
     BYTE leads[4];
   } cases[] = {
       {1252, 1, {0, 0, 0, 0}},       {437, 1, {0, 0, 0, 0}},          {CP_UTF8, 4, {0, 0, 0, 0}},
+      {1255, 1, {0, 0, 0, 0}},
       {932, 2, {0x81, 0x9F, 0xE0, 0xFC}}, {936, 2, {0x81, 0xFE, 0, 0}}, {949, 2, {0x81, 0xFE, 0, 0}},
       {950, 2, {0x81, 0xFE, 0, 0}},
   };
