@@ -96,21 +96,13 @@ void releaseAll(XlDevice* pDevice, BOOL fOutput) {
 
 void removeAllCall(XlDevice* pDevice) { XlSoftFontRemoveAll(pDevice); }
 
-// A character in code page 1255 (Hebrew); the system's conversion first, else the Hebrew block's
-// fixed places. The character itself when it has none.
+// A character in code page 1255 (Hebrew); the character itself when the page has none for it.
 ULONG toCodePage1255(WCHAR wc) {
   char b[4] = {0};
-  if (WideCharToMultiByte(1255, 0, reinterpret_cast<LPCWCH>(&wc), 1, b, sizeof(b), nullptr, nullptr) == 1)
+  BOOL fDefault = FALSE;
+  if (WideCharToMultiByte(1255, 0, reinterpret_cast<LPCWCH>(&wc), 1, b, sizeof(b), nullptr, &fDefault) == 1 &&
+      !fDefault)
     return BYTE(b[0]);
-  struct Range {
-    WCHAR first, last;
-    BYTE byte;
-  };
-  static const Range kHebrew[] = {{0x05B0, 0x05B9, 0xC0}, {0x05BB, 0x05C3, 0xCB}, {0x05D0, 0x05EA, 0xE0},
-                                  {0x05F0, 0x05F4, 0xD4}, {0x200E, 0x200F, 0xFD}};
-  if (wc < 0x80) return wc;
-  for (const Range& r : kHebrew)
-    if (wc >= r.first && wc <= r.last) return ULONG(r.byte + (wc - r.first));
   return wc;
 }
 

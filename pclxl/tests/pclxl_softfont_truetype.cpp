@@ -239,7 +239,7 @@ TEST_F(SoftFontTrueType, SymbolFontCodesComeFromTheCmap) {
   tiny.symbol = true;
   tiny.cmapEncoding = 0;
   tiny.glyphs.push_back(triangle(50));
-  tiny.cmap = {{0x41, 1}, {0xE0, 2}, {0x5D0, 4}};
+  tiny.cmap = {{0x3F, 3}, {0x41, 1}, {0xE0, 2}, {0x5D0, 4}};
   struct Case {
     USHORT codePage;
     HGLYPH hg;
@@ -250,6 +250,7 @@ TEST_F(SoftFontTrueType, SymbolFontCodesComeFromTheCmap) {
       {1252, 9, 0x41, 1},     // the character's glyph
       {1252, 9, 0x5D0, 4},    // a Hebrew letter as it stands
       {1255, 9, 0x5D0, 2},    // in code page 1255 first: alef is 0xE0
+      {1255, 9, 0xE9, 9},     // no 1255 byte: the character as it stands, never the default "?"
       {1252, 0x41, -1, 1},    // no character: the handle through the cmap
       {1252, 0x41, 0x99, 1},  // a character without a glyph: the handle through the cmap
       {1252, 7, 0x99, 7},     // nothing maps: the handle
