@@ -86,6 +86,8 @@ BOOL XlCheckFontMetrics(const XlFontMetrics* pMetrics, ULONG cb) {
   if (m.wDesignResolution == 0 || m.wDesignUnit == 0) return FALSE;
   if (!checkIfi(base, m.dpIfiMetrics, cb)) return FALSE;
   if (m.dpName && !stringInside(base, m.dpName, cb, kMaxFontName)) return FALSE;
+  // The selection format is read as a C string later: its terminator must lie inside the resource.
+  if (m.dpSelectFormat && !stringInside(base, m.dpSelectFormat, cb, cb)) return FALSE;
   ULONG cWidths = XlFontWidthCount(pMetrics);
   if (!m.dpWidths || !arrayInside(m.dpWidths, cWidths, sizeof(WORD), cb, 2)) return FALSE;
   if (m.dpKerningPairs) {

@@ -96,6 +96,12 @@ TEST(MalformedResources, BrokenFontMetricsAreRefused) {
          head(b)->dpName = DWORD(b.size() - 4);
          std::memset(b.data() + b.size() - 4, 'a', 4);
        }},
+      {"selection format past the end", [](std::vector<BYTE>& b) { head(b)->dpSelectFormat = DWORD(b.size()); }},
+      {"selection format not terminated",
+       [](std::vector<BYTE>& b) {
+         head(b)->dpSelectFormat = DWORD(b.size() - 4);
+         std::memset(b.data() + b.size() - 4, '%', 4);
+       }},
       {"no width table", [](std::vector<BYTE>& b) { head(b)->dpWidths = 0; }},
       {"widths past the end", [](std::vector<BYTE>& b) { head(b)->cWidths = 100000; }},
       {"width count overflowing", [](std::vector<BYTE>& b) { head(b)->cWidths = 0x80000001; }},
