@@ -51,8 +51,7 @@ INT XlSoftBitmapGlyphs(XlDevice* pDevice, XlSoftFont* pFont, FONTOBJ* pfo, const
       pgb = pgd->gdf.pgb;
     LONG cx = pgb ? pgb->sizlBitmap.cx : 0, cy = pgb ? pgb->sizlBitmap.cy : 0;
     if (!pgb || cx <= 0 || cy <= 0 || cx > 0xFFFF || cy > 0xFFFF) {
-      // Unmarked again: a later string may have the glyph sent.
-      pFont->pSent[code / 16] &= WORD(~(1u << (code & 15)));
+      XlSoftFontUnmark(pFont, code);
       XlSoftFontEndChar(pDevice);
       return 0;
     }

@@ -95,6 +95,8 @@ void XlSoftFontCheckMemory(XlDevice* pDevice, LONG cb, LONG cbTarget);
 
 // Bit set of codes sent: TRUE when the code was already sent (or lies beyond the font); else marks it.
 BOOL XlSoftFontTestAndMark(XlSoftFont* pFont, ULONG code);
+// Clears a code's mark again after its character could not be sent, so a later string tries it anew.
+void XlSoftFontUnmark(XlSoftFont* pFont, ULONG code);
 
 // Wire operations.
 void XlPutFontName(XlEncoder* pEnc, const XlSoftFont* pFont);

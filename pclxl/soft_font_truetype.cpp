@@ -47,6 +47,7 @@ struct GlyphSender {
   XlSoftFont* pFont;
   int cComponents = 0;
   WORD aPath[kMaxDepth + 1] = {};
+  std::vector<WORD> marked;  // codes marked as sent by this walk, cleared again when it fails
 
   // Sends glyph iGlyph under code; TRUE when sent or nothing was to be sent, FALSE when the image is
   // inconsistent.
@@ -100,7 +101,9 @@ struct GlyphSender {
         if (aPath[d] == c) return false;  // a glyph made of itself
       if (++cComponents > kMaxComponents) return false;
       if (pFont->fUseGlyphHandles) {
-        if (!XlSoftFontTestAndMark(pFont, c) && !send(c, c, depth + 1)) return false;
+        if (XlSoftFontTestAndMark(pFont, c)) continue;
+        marked.push_back(c);
+        if (!send(c, c, depth + 1)) return false;
       } else if (!send(0xFFFF, c, depth + 1)) {
         return false;
       }
@@ -188,8 +191,9 @@ INT XlSoftTrueTypeGlyphs(XlDevice* pDevice, XlSoftFont* pFont, const HGLYPH* phg
   for (ULONG i = 0; i < c; ++i) {
     WORD code = XlSoftGlyphCode(pFont, phg[i], pwc ? LONG(pwc[i]) : -1);
     if (XlSoftFontTestAndMark(pFont, code)) continue;
-    GlyphSender sender{pDevice, pFont};
+    GlyphSender sender{pDevice, pFont, 0, {}, {code}};
     if (!sender.send(code, code, 0)) {
+      for (WORD c : sender.marked) XlSoftFontUnmark(pFont, c);
       XlSoftFontEndChar(pDevice);
       return 0;
     }

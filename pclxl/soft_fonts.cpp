@@ -282,6 +282,10 @@ BOOL XlSoftFontTestAndMark(XlSoftFont* pFont, ULONG code) {
   return FALSE;
 }
 
+void XlSoftFontUnmark(XlSoftFont* pFont, ULONG code) {
+  if (code < pFont->cGlyphs) pFont->pSent[code / 16] &= WORD(~(1u << (code & 15)));
+}
+
 void XlSoftFontCheckMemory(XlDevice* pDevice, LONG cb, LONG cbTarget) {
   XlSoftFontState* s = pDevice->core.pSoftFonts;
   if (!s) return;

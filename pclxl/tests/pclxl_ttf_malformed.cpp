@@ -153,6 +153,7 @@ TEST_F(TtfMalformed, BrokenImagesAreRefused) {
     QvFontsReplaceFile(pfo, image.data(), ULONG(image.size()));
     EXPECT_EQ(download(pfo, {1, 2, 3}), 0);
     EXPECT_FALSE(state()->fCharOpen);
+    EXPECT_EQ(download(pfo, {1, 2, 3}), 0) << "a refused glyph is not taken as sent";
     take();
     XlSoftFontFreeAll(dev());
   }
