@@ -106,6 +106,15 @@ BOOL endCall(XlDevice* pDevice, BOOL ok) {
   return ok && !pDevice->core.fOutputAbort;
 }
 
+// The close of every path drawing: the clip, the path and PaintPath, then the call's end.
+BOOL paintPath(XlDevice* pDevice, PATHOBJ* ppo, CLIPOBJ* pco, BOOL fStroke) {
+  XlEncoder* pEnc = &pDevice->core.encoder;
+  if (!XlSetClip(pEnc, pco)) return endCall(pDevice, FALSE);
+  XlEmitPath(pEnc, ppo, fStroke, FALSE, POINTL{0, 0});
+  XlPutOp(pEnc, XlOp::PaintPath);
+  return endCall(pDevice, TRUE);
+}
+
 }  // namespace
 
 void XlFillPathSlots(void** pTable) {
@@ -135,10 +144,7 @@ BOOL XlVectorFillPath(XlDevice* pDevice, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pc
   if (!XlSetBrushSource(pEnc, pbo)) return endCall(pDevice, FALSE);
   XlSetPenSource(pEnc, nullptr);
   XlSetFillModeFromOptions(pEnc, flOptions);
-  if (!XlSetClip(pEnc, pco)) return endCall(pDevice, FALSE);
-  XlEmitPath(pEnc, ppo, FALSE, FALSE, POINTL{0, 0});
-  XlPutOp(pEnc, XlOp::PaintPath);
-  return endCall(pDevice, TRUE);
+  return paintPath(pDevice, ppo, pco, FALSE);
 }
 
 BOOL XlVectorPaint(XlDevice* pDevice, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
@@ -182,10 +188,7 @@ BOOL XlVectorStrokePath(XlDevice* pDevice, SURFOBJ*, PATHOBJ* ppo, CLIPOBJ* pco,
   XlSetBrushSource(pEnc, nullptr);
   if (!XlSetPenSource(pEnc, pbo)) return endCall(pDevice, FALSE);
   XlSetLineAttrs(pEnc, pxo, plineattrs);
-  if (!XlSetClip(pEnc, pco)) return endCall(pDevice, FALSE);
-  XlEmitPath(pEnc, ppo, TRUE, FALSE, POINTL{0, 0});
-  XlPutOp(pEnc, XlOp::PaintPath);
-  return endCall(pDevice, TRUE);
+  return paintPath(pDevice, ppo, pco, TRUE);
 }
 
 BOOL XlVectorStrokeAndFillPath(XlDevice* pDevice, SURFOBJ*, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
@@ -199,10 +202,7 @@ BOOL XlVectorStrokeAndFillPath(XlDevice* pDevice, SURFOBJ*, PATHOBJ* ppo, CLIPOB
   XlSetLineAttrs(pEnc, pxo, plineattrs);
   XlSetROP2(pEnc, mixFill);
   XlSetFillModeFromOptions(pEnc, flOptions);
-  if (!XlSetClip(pEnc, pco)) return endCall(pDevice, FALSE);
-  XlEmitPath(pEnc, ppo, FALSE, FALSE, POINTL{0, 0});
-  XlPutOp(pEnc, XlOp::PaintPath);
-  return endCall(pDevice, TRUE);
+  return paintPath(pDevice, ppo, pco, FALSE);
 }
 
 BOOL XlFillRectangle(XlDevice* pDevice, RECTL* prcl, BRUSHOBJ* pbo, CLIPOBJ* pco, BYTE rop) {
