@@ -198,7 +198,10 @@ void XlOutlineInit(XlOutlineBuilder* pBuilder, BOOL fClose, BOOL fPaint) {
 
 namespace {
 
-void trackBounds(XlOutlineBuilder* pBuilder, LONG x, LONG y) {
+// The point just stored becomes the last one and widens the bounds.
+void remember(XlOutlineBuilder* pBuilder, LONG x, LONG y) {
+  pBuilder->xLast = x;
+  pBuilder->yLast = y;
   RECTL& b = pBuilder->rclBounds;
   bool first = pBuilder->list.cbUsed <= 3 * sizeof(DWORD);
   if (first || x < b.left) b.left = x;
@@ -216,9 +219,7 @@ BOOL XlOutlineMoveTo(XlOutlineBuilder* pBuilder, LONG x, LONG y) {
     pBuilder->fFailed = TRUE;
     return FALSE;
   }
-  pBuilder->xLast = x;
-  pBuilder->yLast = y;
-  trackBounds(pBuilder, x, y);
+  remember(pBuilder, x, y);
   return TRUE;
 }
 
@@ -228,9 +229,7 @@ BOOL XlOutlineLineTo(XlOutlineBuilder* pBuilder, LONG x, LONG y) {
     pBuilder->fFailed = TRUE;
     return FALSE;
   }
-  pBuilder->xLast = x;
-  pBuilder->yLast = y;
-  trackBounds(pBuilder, x, y);
+  remember(pBuilder, x, y);
   return TRUE;
 }
 
