@@ -167,7 +167,8 @@ XlTtResult XlTtParse(const BYTE* pFile, ULONG cbFile, const WCHAR* pwszFace, XlT
     Span loca = tableOf(f, TT_LOCA);
     if (!loca.has(0, (f->cGlyphs + 1) * (f->iLocaFormat ? 4 : 2)) || !XlTtHas(f, TT_GLYF)) return TT_BROKEN;
   }
-  if (!XlTtHas(f, TT_CMAP) || !readCmap(f)) return TT_BROKEN;
+  if (!XlTtHas(f, TT_CMAP)) return TT_NO_CMAP;
+  if (!readCmap(f)) return TT_BROKEN;
   if (f->dwCmapSubtable && !subtableFits(f)) return TT_BROKEN;
   return f->dwCmapSubtable ? TT_OK : TT_NO_CMAP;
 }
