@@ -126,7 +126,9 @@ XlSoftFont* findRecord(XlSoftFontState* s, BOOL fBitmap, ULONG_PTR id) {
 
 XlSoftFont* createRecord(XlDevice* pDevice, XlSoftFontState* s, FONTOBJ* pfo, const IFIMETRICS* pifi,
                          BOOL fBitmap, const XlTtFont* pTt) {
+  // Without a glyph count every code would count as sent and the text would print empty.
   ULONG cGlyphs = FONTOBJ_cGetAllGlyphHandles(pfo, nullptr);
+  if (!cGlyphs) return nullptr;
   XlSoftFont* f = static_cast<XlSoftFont*>(PoolAlloc(sizeof(XlSoftFont)));
   if (!f) return nullptr;
   std::memset(f, 0, sizeof(*f));

@@ -36,6 +36,8 @@ class SoftFontBitmap : public SoftFontTest {
 TEST_F(SoftFontBitmap, FontsThatCannotGoAsOutlinesGoAsBitmaps) {
   TinyFont noPlatform3;
   noPlatform3.cmap3 = false;
+  auto noCmap = tables(TinyFont());
+  noCmap.erase("cmap");
   struct Case {
     const char* what;
     Bytes image;
@@ -45,6 +47,7 @@ TEST_F(SoftFontBitmap, FontsThatCannotGoAsOutlinesGoAsBitmaps) {
   const Case cases[] = {
       {"not TrueType", buildTtf(), FO_TYPE_RASTER, nullptr},
       {"no platform 3 cmap", buildTtf(noPlatform3), 0, nullptr},
+      {"no cmap at all", assemble(noCmap), 0, nullptr},
       {"vertical face in mode 0", buildTtf(), 0, u"@Tiny"},
   };
   for (const Case& c : cases) {
@@ -94,6 +97,20 @@ TEST_F(SoftFontBitmap, AFailingGlyphQueryClosesTheCharactersAndAnswersZero) {
   pxldump::Dump d = dump();
   EXPECT_EQ(d.countOperators("ReadChar"), 2u);
   EXPECT_EQ(d.countOperators("BeginChar"), d.countOperators("EndChar"));
+}
+
+TEST_F(SoftFontBitmap, AFontWithoutAGlyphCountIsRefused) {
+  for (FLONG fl : {FLONG(FO_TYPE_RASTER), FLONG(0)}) {
+    SCOPED_TRACE(fl);
+    FONTOBJ* pfo = fontOf(buildTtf(), 40, fl);
+    QvFontsFailQuery(QV_FONTQUERY_ALLGLYPHHANDLES, TRUE);
+    XlSoftFont* f = nullptr;
+    EXPECT_EQ(download(pfo, {1}, &f), 0);
+    EXPECT_EQ(f, nullptr);
+    QvFontsFailQuery(QV_FONTQUERY_ALLGLYPHHANDLES, FALSE);
+    EXPECT_EQ(state()->cLive, 0);
+    EXPECT_TRUE(take().empty());
+  }
 }
 
 TEST_F(SoftFontBitmap, SimulatedBoldBitmapsAreRefusedOnWindows2000) {
