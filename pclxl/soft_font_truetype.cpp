@@ -137,9 +137,7 @@ INT XlSoftTrueTypeHeader(XlDevice* pDevice, XlSoftFont* pFont) {
   h.push_back('G');
   h.push_back('T');
   be32(h, 12 + 16 * cEntries + cbTables);
-  be32(h, 0x00010000);  // the sfnt offset table: version, entries, zero search fields
-  h.resize(h.size() - 4);
-  be32(h, 0);
+  be32(h, 0);  // the sfnt offset table: version 0, entries, zero search fields
   be16(h, cEntries);
   be16(h, 0);
   be16(h, 0);
