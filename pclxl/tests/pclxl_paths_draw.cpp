@@ -110,13 +110,17 @@ TEST_F(Draw, WatermarkOutlineModeStrokesFillsWithTheEscapesPen) {
   EXPECT_EQ(firstValue(d, "SetBrushSource", "NullBrush"), 0);
   EXPECT_EQ(d.countOperators("PaintPath"), 1u);
 
-  // Outlined mode without a pen width fills, with the escape's ROP.
+  // Outlined mode without a pen width fills, with the escape's ROP and the treatment of vector graphics.
   mode[1] = 0;
+  mode[2] = 7;  // R2_XORPEN
   ASSERT_EQ(XlEscape(surface(), 15005, sizeof(mode), mode, 0, nullptr), 1u);
   ASSERT_TRUE(fill(triangle.pathObj(), rect.clipObj()));
   d = dump();
   EXPECT_EQ(d.countOperators("SetPenWidth"), 0u);
   EXPECT_EQ(firstValue(d, "SetPenSource", "NullPen"), 0);
+  EXPECT_EQ(firstValue(d, "SetROP", "ROP3"), 0x5A) << pxldump::format(d);
+  EXPECT_EQ(firstValue(d, "SetColorTreatment", "ColorTreatment"), 1) << "type 2";
+  EXPECT_EQ(d.countOperators("PaintPath"), 1u);
 
   // Off again: the call's own mix and treatment.
   mode[0] = 0;
@@ -125,6 +129,21 @@ TEST_F(Draw, WatermarkOutlineModeStrokesFillsWithTheEscapesPen) {
   d = dump();
   EXPECT_EQ(firstValue(d, "SetROP", "ROP3"), 0xF0);
   EXPECT_EQ(d.countOperators("SetColorTreatment"), 0u) << "type 2 is the printer's already";
+}
+
+TEST_F(Draw, DrawingAfterTheOutputFailedReportsFailure) {
+  open();
+  (*device)->core.fOutputAbort = TRUE;
+  EXPECT_FALSE(fill(triangle.pathObj(), rect.clipObj()));
+  BRUSHOBJ brush = solid(0);
+  POINTL origin = {0, 0};
+  EXPECT_FALSE(slot<PFN_Stroke>(CORE_SLOT_STROKE_PATH)(surface(), triangle.pathObj(), rect.clipObj(), nullptr, &brush,
+                                                       &origin, &geometric, kCopyPen));
+  RECTL r = {10, 10, 20, 20};
+  EXPECT_FALSE(XlFillRectangle(device->get(), &r, &brush, rect.clipObj(), 0xF0));
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(encoder()->dwCallFlags, 0u);
+  (*device)->core.fOutputAbort = FALSE;
 }
 
 TEST_F(Draw, PaintFillsExactlyItsClipRegion) {
