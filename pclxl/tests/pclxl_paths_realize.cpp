@@ -57,6 +57,15 @@ class Realize : public PathsTest {
     xlates_.push_back(qv::engine::createTableXlate(values.data(), ULONG(values.size()), BMF_24BPP));
     return xlates_.back();
   }
+  // A translation of 32-bit BGR pixels to RGB values.
+  XLATEOBJ* swapRedBlue() {
+    HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    HPALETTE rgb = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+    xlates_.push_back(qv::engine::createXlate(BMF_32BPP, bgr, BMF_24BPP, rgb));
+    EngDeletePalette(bgr);
+    EngDeletePalette(rgb);
+    return xlates_.back();
+  }
   BOOL realize(BRUSHOBJ* pbo, SURFOBJ* pattern, XLATEOBJ* pxlo, ULONG iHatch) {
     return slot<PFN_Realize>(CORE_SLOT_REALIZE_BRUSH)(pbo, surface(), pattern, nullptr, pxlo, iHatch);
   }
@@ -87,17 +96,30 @@ TEST_F(Realize, RecordsAreBuiltByteForByte) {
   }
   {
     // 32-bit pixels become three bytes of the translated value, top row first; the top byte is dropped.
+    // The translation exchanges red and blue.
     SURFOBJ* pso = pattern(3, BMF_32BPP, true,
                            {{0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 0xCC, 0xBB, 0xAA, 0x99},
                             {0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05, 0x0C, 0x0B, 0x0A, 0x09}});
     BRUSHOBJ* pbo = brush();
-    ASSERT_TRUE(realize(pbo, pso, nullptr, HS_DDI_MAX));
+    ASSERT_TRUE(realize(pbo, pso, swapRedBlue(), HS_DDI_MAX));
     Record r;
     r.word(68).word(3).word(2).word(BMF_24BPP).word(12).word(pso->fjBitmap | 1).word(0).word(68).word(HS_DDI_MAX);
     r.word(pso->iUniq).word(0);
-    r.row({0x44, 0x33, 0x22, 0x88, 0x77, 0x66, 0xCC, 0xBB, 0xAA, 0, 0, 0});
-    r.row({0x04, 0x03, 0x02, 0x08, 0x07, 0x06, 0x0C, 0x0B, 0x0A, 0, 0, 0});
+    r.row({0x22, 0x33, 0x44, 0x66, 0x77, 0x88, 0xAA, 0xBB, 0xCC, 0, 0, 0});
+    r.row({0x02, 0x03, 0x04, 0x06, 0x07, 0x08, 0x0A, 0x0B, 0x0C, 0, 0, 0});
     expectRecord(pbo, r, "32-bit");
+  }
+  {
+    // Bottom-up 24-bit rows are stored top-down: the top row of the picture first, the stride positive.
+    SURFOBJ* pso = pattern(2, BMF_24BPP, false, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+    ASSERT_LT(pso->lDelta, 0);
+    BRUSHOBJ* pbo = brush();
+    ASSERT_TRUE(realize(pbo, pso, nullptr, HS_DDI_MAX));
+    Record r;
+    r.word(60).word(2).word(2).word(BMF_24BPP).word(8).word(pso->fjBitmap | 1).word(0).word(60).word(HS_DDI_MAX);
+    r.word(pso->iUniq).word(0);
+    r.row({1, 2, 3, 4, 5, 6, 0, 0}).row({7, 8, 9, 10, 11, 12, 0, 0});
+    expectRecord(pbo, r, "bottom-up 24-bit");
   }
   {
     // 16-bit pixels through a table translation: the translated colours as three bytes, the table kept too.
