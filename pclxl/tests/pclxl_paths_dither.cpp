@@ -30,7 +30,8 @@ TEST_F(Dither, WithoutADitherSetTheEngineHalftones) {
   open(kBandMode);
   ASSERT_EQ((*device)->core.pDitherCell, nullptr) << "the shipped models define no dither sets";
   ULONG tile[32 * 32];
-  for (ULONG rgb : {0x000000u, 0xFFFFFFu, 0x808080u, 0x0000FFu, 0x123456u}) EXPECT_EQ(dither(rgb, tile), ULONG(DCR_HALFTONE));
+  for (ULONG rgb : {0x000000u, 0xFFFFFFu, 0x808080u, 0x0000FFu, 0x123456u})
+    EXPECT_EQ(dither(rgb, tile), ULONG(DCR_HALFTONE)) << std::hex << rgb;
 }
 
 TEST_F(Dither, TheVectorDeviceAlwaysHalftones) {

@@ -4,8 +4,6 @@
 
 namespace {
 
-using pathtest::PathsTest;
-
 using namespace pathtest;
 
 class Entries : public PathsTest {

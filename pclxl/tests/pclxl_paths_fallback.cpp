@@ -7,7 +7,7 @@
 
 namespace {
 
-using pathtest::PathsTest;
+using namespace pathtest;
 
 enum class Call { Fill, Stroke, StrokeAndFill };
 enum class Clip { None, Complex };
@@ -62,30 +62,31 @@ TEST_F(Fallback, EachCaseIsWrittenOrHandedBack) {
     (*device)->core.fDeclineComplexPaths = !c.forbidden;
     qv::EnginePath path;
     LONG far = c.farPath ? 40000 : 200;
-    pathtest::polygon(path, {{10, 10}, {far, 10}, {far, 120}});
+    polygon(path, {{10, 10}, {far, 10}, {far, 120}});
     qv::EngineClip clip;
-    if (c.clip == Clip::Complex) pathtest::complexClip(clip, {{0, 0, 100, 50}, {0, 50, 300, 200}});
+    if (c.clip == Clip::Complex) complexClip(clip, {{0, 0, 100, 50}, {0, 50, 300, 200}});
     else clip.setTrivial(RECTL{0, 0, 300, 200});
     qv::EngineXform xform(c.stretched ? 2.0 : 1.0, 0, 0, 1.0, 0, 0);
     LINEATTRS la = {};
     la.fl = c.geometric ? LA_GEOMETRIC : 0;
     if (c.geometric) la.elWidth.e = FLOATL(c.width);
     else la.elWidth.l = c.width;
-    BRUSHOBJ brush = pathtest::solid(0);
+    BRUSHOBJ brush = solid(0);
     POINTL origin = {0, 0};
     BOOL result = FALSE;
     switch (c.call) {
       case Call::Fill:
-        result = pathtest::slot<pathtest::PFN_Fill>(CORE_SLOT_FILL_PATH)(surface(), path.pathObj(), clip.clipObj(), &brush, &origin, pathtest::kCopyPen,
-                            FP_ALTERNATEMODE);
+        result = slot<PFN_Fill>(CORE_SLOT_FILL_PATH)(surface(), path.pathObj(), clip.clipObj(), &brush, &origin,
+                                                     kCopyPen, FP_ALTERNATEMODE);
         break;
       case Call::Stroke:
-        result = pathtest::slot<pathtest::PFN_Stroke>(CORE_SLOT_STROKE_PATH)(surface(), path.pathObj(), clip.clipObj(), xform.xformObj(), &brush, &origin, &la,
-                              pathtest::kCopyPen);
+        result = slot<PFN_Stroke>(CORE_SLOT_STROKE_PATH)(surface(), path.pathObj(), clip.clipObj(), xform.xformObj(),
+                                                         &brush, &origin, &la, kCopyPen);
         break;
       case Call::StrokeAndFill:
-        result = pathtest::slot<pathtest::PFN_StrokeFill>(CORE_SLOT_STROKE_AND_FILL_PATH)(surface(), path.pathObj(), clip.clipObj(), xform.xformObj(), &brush, &la,
-                                     &brush, &origin, pathtest::kCopyPen, FP_WINDINGMODE);
+        result = slot<PFN_StrokeFill>(CORE_SLOT_STROKE_AND_FILL_PATH)(
+            surface(), path.pathObj(), clip.clipObj(), xform.xformObj(), &brush, &la, &brush, &origin, kCopyPen,
+            FP_WINDINGMODE);
         break;
     }
     EXPECT_EQ(result, c.result) << c.what;
