@@ -84,7 +84,6 @@ struct XlSoftFontState {
   WORD wSerial;
   LONG lBudget;             // printer memory left for fonts (bytes)
   BOOL fCharOpen;           // a BeginChar is open
-  BOOL fMacro;              // the document is an overlay macro
 };
 
 // The device's soft-font state, made on first use (with the budget and the remove call installed).

@@ -177,8 +177,6 @@ XlSoftFontState* XlSoftFontStateOf(XlDevice* pDevice) {
   return s;
 }
 
-BOOL XlSoftFontSetup(XlDevice* pDevice) { return XlSoftFontStateOf(pDevice) != nullptr; }
-
 XlSoftFont* XlSoftFontFind(XlDevice* pDevice, FONTOBJ* pfo, BOOL fSubstitute, BOOL fGlyphIndices) {
   if (!pDevice || !pfo) return nullptr;
   XlSoftFontState* s = XlSoftFontStateOf(pDevice);
@@ -321,19 +319,17 @@ void XlSoftFontEndChar(XlDevice* pDevice) {
 
 LONG XlSoftFontLiveCount(void) { return g_cLiveRecords.load(); }
 
-void XlSoftFontMarkMacro(XlDevice* pDevice) {
-  if (XlSoftFontState* s = XlSoftFontStateOf(pDevice)) s->fMacro = TRUE;
-}
+// An overlay-macro document downloads as any other; its fonts go at the first page's end, where the page
+// control removes them. The state is made now, as at any first use.
+void XlSoftFontMarkMacro(XlDevice* pDevice) { XlSoftFontStateOf(pDevice); }
 
 void XlSoftFontEndPage(XlDevice* pDevice) { XlSoftFontEndChar(pDevice); }
 
 void XlSoftFontMove(XlDevice* pNew, XlDevice* pOld) {
   XlSoftFontState* s = pOld->core.pSoftFonts;
   if (!s || s == pNew->core.pSoftFonts) return;
-  // The list goes over; the overlay-macro mark is the new device's own.
-  const BOOL fMacro = pNew->core.pSoftFonts ? pNew->core.pSoftFonts->fMacro : FALSE;
+  // The list goes over, in place of whatever state the new device made.
   XlFontStateRelease(pNew);
-  s->fMacro = fMacro;
   pNew->core.pSoftFonts = s;
   pNew->core.pfnRemoveSoftFonts = removeAllCall;
   pOld->core.pSoftFonts = nullptr;

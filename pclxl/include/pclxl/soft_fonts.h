@@ -41,9 +41,5 @@ void XlSoftFontFreeAll(XlDevice* pDevice);
 // Closes an open character download (EndChar).
 void XlSoftFontEndChar(XlDevice* pDevice);
 
-// Makes the device's soft-font state (the list, the printer-memory budget) if it has none yet; FALSE
-// when it cannot be had. Every entry above makes it on first use.
-BOOL XlSoftFontSetup(XlDevice* pDevice);
-
 // Live records over all devices of the process.
 LONG XlSoftFontLiveCount(void);
