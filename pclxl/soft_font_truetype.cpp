@@ -118,8 +118,10 @@ INT XlSoftTrueTypeHeader(XlDevice* pDevice, XlSoftFont* pFont) {
   const XlTtFont* tt = &pFont->tt;
   if (tt->iLocaFormat < 0 || !tt->pFile) return 0;
   std::vector<XlTtSlot> tables;
-  if (pFont->iDownloadMode == 1 || pFont->iDownloadMode == 2) tables.assign(std::begin(kOutlineTables), std::end(kOutlineTables));
-  else tables.assign(std::begin(kMetricTables), std::end(kMetricTables));
+  if (pFont->iDownloadMode == 1 || pFont->iDownloadMode == 2)
+    tables.assign(std::begin(kOutlineTables), std::end(kOutlineTables));
+  else
+    tables.assign(std::begin(kMetricTables), std::end(kMetricTables));
   tables.erase(std::remove_if(tables.begin(), tables.end(), [&](XlTtSlot s) { return !XlTtHas(tt, s); }),
                tables.end());
   const DWORD cEntries = DWORD(tables.size()) + 1;

@@ -104,7 +104,8 @@ TEST_F(SoftFontLifecycle, AStringIsDownloadedThroughItsStrobjInOneOrSeveralBatch
     EXPECT_EQ(d.countOperators("ReadChar"), 2u);
     ULONG cb = 0;
     const BYTE* name = XlSoftFontName(f, &cb);
-    EXPECT_EQ(d.firstOperator("BeginChar")->value("FontName")->text(), std::string(reinterpret_cast<const char*>(name), cb));
+    EXPECT_EQ(d.firstOperator("BeginChar")->value("FontName")->text(),
+              std::string(reinterpret_cast<const char*>(name), cb));
   }
 }
 

@@ -63,7 +63,8 @@ void checkHeader(std::vector<Diagnostic>& out, size_t afterItem) {
           for (uint32_t i = 0; i < entries; ++i) {
             size_t e = body + 12 + 16 * i;
             uint64_t off = be32(h, e + 8), len = be32(h, e + 12);
-            if (off + len > size) bad(e + 8, "table " + std::string(h.begin() + e, h.begin() + e + 4) + " past the segment");
+            if (off + len > size)
+              bad(e + 8, "table " + std::string(h.begin() + e, h.begin() + e + 4) + " past the segment");
           }
         }
       }
