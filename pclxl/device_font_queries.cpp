@@ -187,11 +187,10 @@ FD_GLYPHSET* buildFdGlyphSet(const XlDeviceFontEntry* e) {
       return;
     }
     const XlGlyphRun* runs = XlSetRuns(pSet);
-    const XlGlyphEntry* entries = XlSetEntries(pSet);
     for (ULONG r = 0; r < pSet->cRuns; ++r)
       for (ULONG wc = runs[r].wcFirst; wc <= runs[r].wcLast; ++wc) {
         ULONG index = runs[r].iFirstGlyph + (wc - runs[r].wcFirst);
-        visit(wc, pSet->dwMappingType == XL_GLYPHSET_MAP_RUNS ? index : entries[index].dwCode);
+        visit(wc, e->pCodes ? e->pCodes[index].dwCode : index);
       }
   };
   auto present = [&](ULONG hg) { return hg < count && widths[hg] != 0; };

@@ -50,7 +50,7 @@ BOOL addFont(XlDeviceFontTable* pTable, int id, BOOL fBySelection) {
     entry.pMetrics = copy;
     entry.fPrivateCopy = TRUE;
   }
-  if (pSet) entry.pCodes = XlSetEntries(pSet);
+  if (pSet && pSet->dwMappingType == XL_GLYPHSET_MAP_ENTRIES) entry.pCodes = XlSetEntries(pSet);
   pTable->pEntries[pTable->cFonts++] = entry;
   return TRUE;
 }
@@ -128,7 +128,7 @@ BOOL XlDeviceFontCode(const XlDeviceFontEntry* pEntry, WCHAR wc, WORD* pCode, WO
   }
   ULONG glyph, index;
   if (!XlGlyphSetLookup(pSet, wc, &glyph, &index)) return FALSE;
-  *pCode = WORD(pSet->dwMappingType == XL_GLYPHSET_MAP_RUNS ? index : XlSetEntries(pSet)[index].dwCode);
+  *pCode = WORD(pEntry->pCodes ? pEntry->pCodes[index].dwCode : index);
   WORD own = pEntry->pMetrics->wSymbolSet;
   WORD glyphSet = XlGlyphSetSymbolSet(pSet, XlSetSymbolBytes(pSet)[glyph]);
   *pSymbolSet = own ? own : glyphSet;
