@@ -109,6 +109,38 @@ TEST_F(DeviceFonts, NoTableWhenForbiddenOrWithoutTheModule) {
   EXPECT_EQ(XlDeviceFontEntryOf(without.get(), 1), nullptr);
 }
 
+// The model's device-font list in place of the shipped one.
+DeviceFontList g_fontList = {};
+const void* itemWithFontList(const DriverInstance* pInstance, const ModelRecord* pModel, INT item) {
+  static const void* list = &g_fontList;
+  return item == MODEL_ITEM_DEVICE_FONTS ? &list : CfgGetModelItemService(pInstance, pModel, item);
+}
+
+TEST_F(DeviceFonts, TheModelListGivesTheIdsAndThePermissionToSelectByString) {
+  instance_->pfnGetModelItem = itemWithFontList;
+  const struct {
+    DeviceFontList list;
+    std::vector<int> kept;
+  } cases[] = {
+      // Ids 102-104: 104 is missing.
+      {{3, 102, DEVICE_FONTS_BY_SELECTION}, {102, 103}},
+      // Without the permission the fonts without a name (103, 117) are left out.
+      {{17, 101, 0}, {101, 102, 106, 111, 112, 113, 114, 116}},
+      {{0, 101, DEVICE_FONTS_BY_SELECTION}, {}},
+  };
+  for (const auto& c : cases) {
+    g_fontList = c.list;
+    EnabledDevice& device = enable();
+    ASSERT_EQ(XlDeviceFontCount(device.get()), c.kept.size()) << c.list.cFonts;
+    EXPECT_EQ(device.info.cFonts, c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      const XlDeviceFontEntry* e = XlDeviceFontEntryOf(device.get(), ULONG(i + 1));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(XlDeviceFontEtm(e)[0], BYTE(c.kept[i])) << c.kept[i];
+    }
+  }
+}
+
 TEST_F(DeviceFonts, MergedSetsAreBuiltOnceSharedAndFreedWithTheLastDevice) {
   XlGlyphSetCacheStats before = XlGlyphSetCacheStatistics();
   EXPECT_EQ(before.cCached, 0);

@@ -193,6 +193,40 @@ TEST_F(FontQueries, AdvanceWidthsAreTableWidthsIn7200ThsRoundedToPixels) {
   EXPECT_EQ(out, roundPixel(2 * XlFontWidths(resource(102))['A']));
 }
 
+TEST_F(FontQueries, AZeroWidthAdvancesByTheSpaceCodeZeroOrTheAverageWidth) {
+  EnabledDevice& device = enable();
+  DHPDEV pdev = static_cast<DHPDEV>(device.pdev());
+  const struct {
+    const char* what;
+    BYTE charset;
+    ULONG cWidths;
+    HGLYPH hg;
+    LONG expected;   // notional units, 1/16 pixel each
+  } cases[] = {
+      {"the space", ANSI_CHARSET, 0, 5, 304},
+      {"code 0 of a symbol font", SYMBOL_CHARSET, 0, 5, 208},
+      {"the average when the table ends before the space", ANSI_CHARSET, 16, 5, 448},
+      {"beyond the table: the first entry", ANSI_CHARSET, 16, 100, 208},
+  };
+  for (const auto& c : cases) {
+    HandFont hand(0x22, 1000, 800, -200);
+    hand.ifi()->jWinCharSet = c.charset;
+    hand.ifi()->fwdAveCharWidth = 448;
+    auto* m = reinterpret_cast<XlFontMetrics*>(hand.bytes.data());
+    m->cWidths = c.cWidths;
+    WORD* widths = reinterpret_cast<WORD*>(hand.bytes.data() + m->dpWidths);
+    widths[0] = 208;
+    widths[5] = 0;
+    widths[' '] = 304;
+    HandTable table(device.get(), hand.metrics());
+    TransformFont font(machine(), kUnitFix, 1);
+    HGLYPH hg = c.hg;
+    USHORT out = 0;
+    ASSERT_TRUE(XlQueryAdvanceWidths(pdev, font.get(), QAW_GETWIDTHS, &hg, &out, 1)) << c.what;
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
 TEST_F(FontQueries, GlyphMetricsCarryTheAdvanceAscentAndBearings) {
   EnabledDevice& device = enable();
   DHPDEV pdev = static_cast<DHPDEV>(device.pdev());
