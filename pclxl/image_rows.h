@@ -21,7 +21,10 @@ struct XlImageRows {
   const BYTE* row(LONG i);
 };
 
+// The JPEG compressor takes at most this many rows a call.
+#define XL_JPEG_MAX_ROWS_FED 8
+
 // Compresses the rows as one JPEG block and writes ReadImage, the data and EndImage; BeginImage was
-// written. iComponents is 3 (RGB) or 1 (gray). FALSE, with the output-abort flag set, when the
-// library fails.
-BOOL XlJpegWriteRows(XlDevice* pDevice, XlImageRows* pRows, INT iComponents);
+// written. iComponents is 3 (RGB) or 1 (gray); pGroup holds XL_JPEG_MAX_ROWS_FED converted rows.
+// FALSE, with the output-abort flag set, when the library fails.
+BOOL XlJpegWriteRows(XlDevice* pDevice, XlImageRows* pRows, INT iComponents, BYTE* pGroup);

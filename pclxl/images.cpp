@@ -117,23 +117,47 @@ BOOL isWhiteRow(const BYTE* p, ULONG iFormat, LONG cx, DWORD cb, BOOL fInverted)
   return full == cb || (p[full] & lastMask) == (white & lastMask);
 }
 
-// Codes every row with the method into blocks.
-BOOL writeRows(XlDevice* pDevice, XlImageRows& rows, INT method, BOOL fInvert, BOOL fUnpadded, DWORD cbLimit,
-               Buffers& buffers) {
-  const DWORD n = rows.cbRow;
-  const DWORD padded = fUnpadded ? n : (n + 3) & ~3u;
-  const DWORD worst = std::max(XlPackBitsBound(padded), XlDeltaRowBound(padded));
+// The sizes of one image's row coding: a row's bytes, padded, in its worst coded form, and the block buffer.
+struct RowSizes {
+  DWORD n;
+  DWORD padded;
+  DWORD worst;
+  DWORD cbBuffer;
+};
+
+RowSizes rowSizes(DWORD n, BOOL fUnpadded, DWORD cbLimit) {
+  RowSizes z;
+  z.n = n;
+  z.padded = fUnpadded ? n : (n + 3) & ~3u;
+  z.worst = std::max(XlPackBitsBound(z.padded), XlDeltaRowBound(z.padded));
   // Each block buffer holds at least two rows in their worst coded form, whatever the image limit.
-  const DWORD cbBuffer = std::max(cbLimit, 2 * worst);
-  buffers.pBlock = static_cast<BYTE*>(PoolAlloc(cbBuffer));
-  buffers.pRow = static_cast<BYTE*>(PoolAlloc(worst));
+  z.cbBuffer = std::max(cbLimit, 2 * z.worst);
+  return z;
+}
+
+// Takes every buffer the image needs before anything is written, so that a failure sends nothing.
+BOOL allocate(Buffers& buffers, const XlImageRows& rows, INT method, const RowSizes& z) {
+  if (rows.iFormat == BMF_24BPP && !(buffers.pConverted = static_cast<BYTE*>(PoolAlloc(rows.cbRow)))) return FALSE;
+  if (method == XL_METHOD_JPEG) {
+    // The compressor's group of rows.
+    buffers.pRow = static_cast<BYTE*>(PoolAlloc(size_t(XL_JPEG_MAX_ROWS_FED) * rows.cbRow));
+    return buffers.pRow != nullptr;
+  }
+  buffers.pBlock = static_cast<BYTE*>(PoolAlloc(z.cbBuffer));
+  buffers.pRow = static_cast<BYTE*>(PoolAlloc(z.worst));
   if (!buffers.pBlock || !buffers.pRow) return FALSE;
   if (method == XL_METHOD_DELTA_ROW) {
-    buffers.pSeed = static_cast<BYTE*>(PoolAlloc(padded));
-    if (!buffers.pSeed) return FALSE;
-    std::memset(buffers.pSeed, 0, padded);
+    if (!(buffers.pSeed = static_cast<BYTE*>(PoolAlloc(z.padded)))) return FALSE;
+    std::memset(buffers.pSeed, 0, z.padded);
   }
-  BlockWriter blocks(pDevice, buffers.pBlock, cbBuffer, std::max(2 * padded, worst), fUnpadded);
+  return TRUE;
+}
+
+// Codes every row with the method into blocks.
+BOOL writeRows(XlDevice* pDevice, XlImageRows& rows, INT method, BOOL fInvert, BOOL fUnpadded, const RowSizes& z,
+               Buffers& buffers) {
+  const DWORD n = z.n, padded = z.padded, worst = z.worst;
+  BlockWriter blocks(pDevice, buffers.pBlock, z.cbBuffer, std::max(2 * padded, worst), fUnpadded);
 
   // The row as its uncompressed data: inverted when asked, zero padding.
   auto plainRow = [&](const BYTE* pSource, BYTE* pOut) {
@@ -158,7 +182,7 @@ BOOL writeRows(XlDevice* pDevice, XlImageRows& rows, INT method, BOOL fInvert, B
           blocks.flush();
           cb = XlDeltaRow(buffers.pSeed, buffers.pRow, padded, blocks.tail(), blocks.room(), 0xFF);
         }
-        if (cb == XL_DELTA_NO_ROOM) return FALSE;
+        if (cb == XL_DELTA_NO_ROOM) return XlFail(ERROR_INSUFFICIENT_BUFFER, FALSE);
         std::memcpy(buffers.pSeed, buffers.pRow, padded);
         blocks.added(cb);
         break;
@@ -251,20 +275,26 @@ BOOL XlWriteImage(XlDevice* pDevice, const XlImageSource* pSource, CLIPOBJ* pco,
     if (dest.bottom <= dest.top) return TRUE;
   }
 
+  // The image's sizes are uint16 attributes of the stream.
+  if (cx > 0xFFFF || cy > 0xFFFF || dest.right - dest.left > 0xFFFF || dest.bottom - dest.top > 0xFFFF)
+    return XlFail(ERROR_INVALID_PARAMETER, FALSE);
+
   const DriverInstance* pInstance = pDevice->pInstance;
-  INT method = XlCfgCompressionMethod(pInstance, pDevice->pSettings, bitDepth(iFormat), LONG(rows.cbRow), cy);
+  INT method = XlCfgCompressionMethod(pInstance, pDevice->pSettings, bitDepth(iFormat), LONG(rows.cbSource), cy);
   if (method == XL_METHOD_JPEG && !f24) method = XL_METHOD_PACKBITS;
   if (method != XL_METHOD_NONE && method != XL_METHOD_PACKBITS_OR_NONE && method != XL_METHOD_DELTA_ROW &&
       method != XL_METHOD_JPEG)
     method = XL_METHOD_PACKBITS;
 
-  Buffers buffers;
-  if (f24) {
-    rows.pConverted = static_cast<BYTE*>(PoolAlloc(rows.cbRow));
-    if (!(buffers.pConverted = rows.pConverted)) return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
-  }
   const ULONG iSentFormat = f24 && fGray ? BMF_8BPP : iFormat;
   const BOOL fUnpadded = method != XL_METHOD_JPEG && XlRowsUnpadded(pEnc, iSentFormat, cx);
+  const RowSizes z = rowSizes(rows.cbRow, fUnpadded, DWORD(XlCfgImageLimit(pInstance, pDevice->pSettings)) * 1024);
+  // A row whose delta commands could pass the uint16 count of the format is packed instead.
+  if (method == XL_METHOD_DELTA_ROW && XlDeltaRowBound(z.padded) - 2 > 0xFFFF) method = XL_METHOD_PACKBITS;
+
+  Buffers buffers;
+  if (!allocate(buffers, rows, method, z)) return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+  rows.pConverted = buffers.pConverted;
 
   if (!XlSetClip(pEnc, pco)) return FALSE;
   XlSetCursor(pEnc, dest.left, dest.top);
@@ -272,12 +302,10 @@ BOOL XlWriteImage(XlDevice* pDevice, const XlImageSource* pSource, CLIPOBJ* pco,
                dest.right - dest.left, dest.bottom - dest.top);
   BOOL ok;
   if (method == XL_METHOD_JPEG) {
-    ok = XlJpegWriteRows(pDevice, &rows, rows.fGray ? 1 : 3);
+    ok = XlJpegWriteRows(pDevice, &rows, rows.fGray ? 1 : 3, buffers.pRow);
   } else {
-    DWORD cbLimit = DWORD(XlCfgImageLimit(pInstance, pDevice->pSettings)) * 1024;
-    ok = writeRows(pDevice, rows, method, fInvert, fUnpadded, cbLimit, buffers);
+    ok = writeRows(pDevice, rows, method, fInvert, fUnpadded, z, buffers);
     XlEndImage(pDevice);
-    if (!ok) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
   XlEncoderEndCall(pEnc);
   return ok && !pDevice->core.fOutputAbort;

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr size_t kChunk = 4096;
-constexpr int kMaxRowsFed = 8;
 
 }  // namespace
 
@@ -126,10 +125,10 @@ BOOL compress(XlImageState* s, XlImageRows* pRows, INT iComponents, BYTE* pGroup
   cinfo->dct_method = s->options.fFastDct ? JDCT_IFAST : JDCT_ISLOW;
   cinfo->write_Adobe_marker = FALSE;
   jpeg_start_compress(cinfo, TRUE);
-  JSAMPROW apRows[kMaxRowsFed];
+  JSAMPROW apRows[XL_JPEG_MAX_ROWS_FED];
   for (LONG y = 0; y < pRows->cy;) {
     int n = 0;
-    for (; n < kMaxRowsFed && y < pRows->cy; ++n, ++y) {
+    for (; n < XL_JPEG_MAX_ROWS_FED && y < pRows->cy; ++n, ++y) {
       apRows[n] = pGroup + size_t(n) * pRows->cbRow;
       std::memcpy(apRows[n], pRows->row(y), pRows->cbRow);
     }
@@ -179,7 +178,7 @@ void XlJpegRelease(XlDevice* pDevice) {
   pDevice->core.pImages = nullptr;
 }
 
-BOOL XlJpegWriteRows(XlDevice* pDevice, XlImageRows* pRows, INT iComponents) {
+BOOL XlJpegWriteRows(XlDevice* pDevice, XlImageRows* pRows, INT iComponents, BYTE* pGroup) {
   XlDevicePrivate& c = pDevice->core;
   XlImageState* s = c.pImages;
   if (!s && !XlJpegSetup(pDevice)) {
@@ -187,17 +186,11 @@ BOOL XlJpegWriteRows(XlDevice* pDevice, XlImageRows* pRows, INT iComponents) {
     return FALSE;
   }
   s = c.pImages;
-  BYTE* pGroup = static_cast<BYTE*>(PoolAlloc(size_t(kMaxRowsFed) * pRows->cbRow));
-  if (!pGroup) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
   XlStream* pStaging = &c.jpegStream;
   const DWORD cbHeldBefore = pStaging->cbHeld;
   s->cbStaged = 0;
   s->cRowsFed = 0;
   BOOL ok = compress(s, pRows, iComponents, pGroup);
-  PoolFree(pGroup);
   if (!ok) {
     // The partial data never goes out.
     if (pStaging->cbHeld > cbHeldBefore) pStaging->cbHeld = cbHeldBefore;

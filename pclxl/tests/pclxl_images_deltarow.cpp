@@ -103,4 +103,29 @@ TEST_F(DeltaRowImage, IncompressibleRowsUnderASmallLimitAreAllKept) {
     EXPECT_EQ(images[0].row(size_t(y)), std::vector<uint8_t>(p.row(y), p.row(y) + 300)) << "row " << y;
 }
 
+TEST_F(DeltaRowImage, RowsTooLongForTheCommandCountArePacked) {
+  useOptions([](CoreOptions& o) { o.compressionIndex = XL_METHOD_DELTA_ROW; });
+  start();
+  std::mt19937 rng(17);
+  // Fifty thousand changed bytes stay within the uint16 count; sixty thousand could pass it.
+  struct Case {
+    LONG cx;
+    uint32_t compression;
+  } cases[] = {{50000, 3}, {60000, 1}};
+  for (const Case& c : cases) {
+    imgtest::Picture p(BMF_8BPP, c.cx, 2);
+    for (LONG y = 0; y < p.cy; ++y) {
+      std::vector<BYTE> bytes = imgtest::randomBytes(rng, size_t(c.cx), 0);
+      std::copy(bytes.begin(), bytes.end(), p.row(y));
+    }
+    ASSERT_TRUE(write(p, {0, 0, c.cx, 2})) << c.cx;
+    auto images = this->images();
+    ASSERT_EQ(images.size(), 1u) << c.cx;
+    for (const auto& block : images[0].blocks) EXPECT_EQ(block.compression, c.compression) << c.cx;
+    ASSERT_EQ(images[0].rows.size(), 2u) << c.cx;
+    for (LONG y = 0; y < p.cy; ++y)
+      EXPECT_EQ(images[0].row(size_t(y)), std::vector<uint8_t>(p.row(y), p.row(y) + c.cx)) << c.cx << " row " << y;
+  }
+}
+
 }  // namespace

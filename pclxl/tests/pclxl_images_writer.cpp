@@ -305,4 +305,48 @@ TEST_F(Writer, ColourBandOnAGrayDeviceIsSentAsGray) {
   EXPECT_EQ(images[0].row(0), (std::vector<uint8_t>{(255 * 77 + 128) / 256, (255 * 151 + 128) / 256, (255 * 28 + 128) / 256, 0}));
 }
 
+TEST_F(Writer, SizesBeyondTheStreamsAttributesAreRefused) {
+  start();
+  settle();
+  Picture wide(BMF_1BPP, 70000, 1, 0x00);
+  SetLastError(0);
+  EXPECT_FALSE(write(wide, {0, 0, 70000, 1}));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  // A small source stretched over a destination that is too wide.
+  Picture small(BMF_1BPP, 8, 1, 0x00);
+  XlImageSource s = small.source();
+  RECTL dest = {0, 0, 0x10000, 1};
+  SetLastError(0);
+  EXPECT_FALSE(XlWriteImage(device(), &s, nullptr, &dest, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Writer, TheMethodFollowsTheSourceRowBytes) {
+  // 24-bit images with rows under 20 bytes are sent uncompressed, the others packed.
+  static const XlCompressionEntry entry = {24, 0, 20, {0, XL_METHOD_PACKBITS, 0, nullptr}, {},
+                                           {0, XL_METHOD_NONE, 0, nullptr}};
+  static const XlCompressionTable table = {1, &entry};
+  static const XlCompressionTable* tables[1] = {&table};
+  useOptions([](CoreOptions& o) {
+    o.cCompressionTables = 1;
+    o.pCompressionTables = tables;
+  });
+  start();
+  struct Case {
+    LONG cx;
+    BOOL fGray;
+    uint32_t compression;
+  } cases[] = {{6, FALSE, 0}, {6, TRUE, 0}, {7, TRUE, 1}, {7, FALSE, 1}};
+  for (const Case& c : cases) {
+    Picture p(BMF_24BPP, c.cx, 2, 0x20);
+    enc()->state.bColorSpace = 0;
+    if (c.fGray) XlSetColorSpaceGray(enc()); else XlSetColorSpaceRGB(enc());
+    ASSERT_TRUE(write(p, {0, 0, c.cx, 2}, FALSE, c.fGray));
+    auto images = this->images();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].blocks[0].compression, c.compression) << c.cx << (c.fGray ? " gray" : " colour");
+  }
+}
+
 }  // namespace
