@@ -20,6 +20,16 @@ class Writer : public imgtest::ImageTest {
 
 std::vector<uint8_t> rowOf(Picture& p, LONG y) { return std::vector<uint8_t>(p.row(y), p.row(y) + p.rowBytes()); }
 
+// A band bitmap over the picture's rows.
+SURFOBJ bandSurface(Picture& p) {
+  SURFOBJ so = {};
+  so.iBitmapFormat = p.iFormat;
+  so.pvScan0 = p.bits.data();
+  so.lDelta = p.stride;
+  so.sizlBitmap = SIZEL{p.cx, p.cy};
+  return so;
+}
+
 void fillRandom(Picture& p, std::mt19937& rng, double runs) {
   for (LONG y = 0; y < p.cy; ++y) {
     std::vector<BYTE> bytes = imgtest::randomBytes(rng, p.rowBytes(), runs);
@@ -203,8 +213,10 @@ TEST_F(Writer, EveryMethodDecodesToItsSource) {
       for (LONG y = 0; y < p.cy; ++y) {
         std::vector<uint8_t> row = images[0].row(size_t(y)), source = rowOf(p, y);
         // The bits past a 1-bit or 4-bit width are not part of the image.
-        if (format == BMF_1BPP && p.cx % 8) row.back() &= BYTE(0xFF << (8 - p.cx % 8)), source.back() &= BYTE(0xFF << (8 - p.cx % 8));
-        if (format == BMF_4BPP && p.cx % 2) row.back() &= 0xF0, source.back() &= 0xF0;
+        BYTE lastMask = format == BMF_1BPP && p.cx % 8 ? BYTE(0xFF << (8 - p.cx % 8))
+                        : format == BMF_4BPP && p.cx % 2 ? BYTE(0xF0) : BYTE(0xFF);
+        row.back() &= lastMask;
+        source.back() &= lastMask;
         ASSERT_EQ(row, source) << "row " << y;
       }
     }
@@ -263,11 +275,7 @@ TEST_F(Writer, BandImagesGoOutAtTheirBandWithoutTheirWhiteRows) {
   start();
   Picture band(BMF_1BPP, 64, 16);
   for (LONG y = 4; y < 10; ++y) band.row(y)[2] = 0x0F;
-  SURFOBJ so = {};
-  so.iBitmapFormat = BMF_1BPP;
-  so.pvScan0 = band.bits.data();
-  so.lDelta = band.stride;
-  so.sizlBitmap = SIZEL{64, 16};
+  SURFOBJ so = bandSurface(band);
   ASSERT_TRUE(XlSendBandImage(device(), &so, 1000, 16));
   auto images = this->images();
   ASSERT_EQ(images.size(), 1u);
@@ -293,16 +301,13 @@ TEST_F(Writer, ColourBandOnAGrayDeviceIsSentAsGray) {
   Picture band(BMF_24BPP, 4, 2);
   const BYTE pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
   std::copy(pixels, pixels + 12, band.row(1));
-  SURFOBJ so = {};
-  so.iBitmapFormat = BMF_24BPP;
-  so.pvScan0 = band.bits.data();
-  so.lDelta = band.stride;
-  so.sizlBitmap = SIZEL{4, 2};
+  SURFOBJ so = bandSurface(band);
   ASSERT_TRUE(XlSendBandImage(device(), &so, 0, 2));
   auto images = this->images();
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].components, 1);
-  EXPECT_EQ(images[0].row(0), (std::vector<uint8_t>{(255 * 77 + 128) / 256, (255 * 151 + 128) / 256, (255 * 28 + 128) / 256, 0}));
+  EXPECT_EQ(images[0].row(0),
+            (std::vector<uint8_t>{(255 * 77 + 128) / 256, (255 * 151 + 128) / 256, (255 * 28 + 128) / 256, 0}));
 }
 
 TEST_F(Writer, SizesBeyondTheStreamsAttributesAreRefused) {
