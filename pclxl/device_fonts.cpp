@@ -30,12 +30,18 @@ const char* selectFormat(const XlFontMetrics* p, ULONG* pcch) {
   return text;
 }
 
+// The name of a checked metrics resource; an empty name counts as none.
+const char* nameOf(const XlFontMetrics* p) {
+  const char* name = p->dpName ? reinterpret_cast<const char*>(XlFontBytes(p) + p->dpName) : nullptr;
+  return name && *name ? name : nullptr;
+}
+
 // Adds the font of one resource id to the table; missing or unusable fonts are left out.
 BOOL addFont(XlDeviceFontTable* pTable, int id, BOOL fBySelection) {
   ULONG cb = 0;
   auto* pMetrics = static_cast<const XlFontMetrics*>(EngFindResource(pTable->hModule, id, XL_RT_FONT_METRICS, &cb));
   if (!pMetrics || !XlCheckFontMetrics(pMetrics, cb)) return TRUE;
-  BOOL hasName = pMetrics->dpName != 0;
+  BOOL hasName = nameOf(pMetrics) != nullptr;
   BOOL hasFormat = fBySelection && selectFormat(pMetrics, nullptr) != nullptr;
   if (!hasName && !hasFormat) return TRUE;
 
@@ -145,9 +151,8 @@ WORD XlDeviceFontSymbolSet(const XlDeviceFontEntry* pEntry) {
 }
 
 const char* XlDeviceFontName(const XlDeviceFontEntry* pEntry, ULONG* pcb) {
-  if (!pEntry || !pEntry->pMetrics->dpName) return nullptr;
-  const char* name = reinterpret_cast<const char*>(XlFontBytes(pEntry->pMetrics) + pEntry->pMetrics->dpName);
-  if (pcb) *pcb = ULONG(std::strlen(name));
+  const char* name = pEntry ? nameOf(pEntry->pMetrics) : nullptr;
+  if (name && pcb) *pcb = ULONG(std::strlen(name));
   return name;
 }
 

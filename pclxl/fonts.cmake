@@ -15,7 +15,7 @@ set(fontres_data)
 foreach(n RANGE 1 8)
   list(APPEND fontres_data ${QV_FONTRES_DIR}/gs${n}.bin)
 endforeach()
-foreach(n 101 102 103 105 106 107 108 109 110 111 112 113 114 115 116 117)
+foreach(n 101 102 103 105 106 107 108 109 110 111 112 113 114 115 116 117 118)
   list(APPEND fontres_data ${QV_FONTRES_DIR}/f${n}.bin)
 endforeach()
 add_custom_command(OUTPUT ${fontres_data}

@@ -188,9 +188,10 @@ using MalformedModuleResources = DeviceFontTest;
 
 TEST_F(MalformedModuleResources, BrokenResourcesOfTheModuleAreLeftOut) {
   EnabledDevice& device = enable();
-  // Fonts 108 (name past the end), 109 (two numeric fields) and 110 (format cut short) are not in the
-  // table; glyph sets 7 (size disagreeing) and 8 (runs past the end) are not known to the device.
-  for (int id : {108, 109, 110}) {
+  // Fonts 108 (name past the end), 109 (two numeric fields), 110 (format cut short) and 118 (an empty name
+  // and no format) are not in the table; glyph sets 7 (size disagreeing) and 8 (runs past the end) are not
+  // known to the device.
+  for (int id : {108, 109, 110, 118}) {
     ASSERT_NE(resource(id), nullptr) << id;
     EXPECT_EQ(faceOf(id), 0u) << id;
   }
