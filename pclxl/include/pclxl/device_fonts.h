@@ -60,6 +60,7 @@ struct XlFontMetrics {
   BYTE abEtm[XL_ETM_SIZE];      // 64: extended text metrics
 };
 static_assert(sizeof(XlFontMetrics) == 116 && offsetof(XlFontMetrics, abEtm) == 64);
+static_assert(XL_ETM_SIZE == sizeof(EXTTEXTMETRIC));
 static_assert(sizeof(XlGlyphBearing) == 4 && sizeof(XlFontExtent) == 8);
 
 // XlGlyphSet.dwKind and dwMappingType
