@@ -34,7 +34,10 @@ BOOL APIENTRY XlCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEO
   if (!pDevice && psoSrc) pDevice = XlCheckedDevice(psoSrc->dhpdev);
   if (!pDevice) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
   // A source the engine cannot read (a device surface or device bitmap) is answered with white.
-  if (!psoSrc || psoSrc->iType != STYPE_BITMAP) return prclDest ? EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF) : FALSE;
+  if (!psoSrc || psoSrc->iType != STYPE_BITMAP) {
+    if (!prclDest) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
+    return EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
+  }
   return XlOps(pDevice)->CopyBits(pDevice, psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
 }
 

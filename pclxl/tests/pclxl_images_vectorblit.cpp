@@ -169,6 +169,10 @@ TEST_F(VectorBlit, SourceOfTheDeviceItselfErasesToWhite) {
   pxldump::Dump d = dump();
   EXPECT_EQ(d.countOperators("BeginImage"), 0u);
   EXPECT_EQ(d.countOperators("Rectangle"), 1u);
+  // Without a rectangle there is nothing to erase.
+  SetLastError(0);
+  EXPECT_FALSE(copy(surface(), surface(), nullptr, nullptr, nullptr, &origin));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(VectorBlit, SourcelessBitBlts) {
