@@ -253,6 +253,16 @@ TEST(ModelItems, SmallRecords) {
   EXPECT_EQ(std::u16string(pers[0].szName), u"PCL XL");
 }
 
+TEST(ModelItems, BothModelsListFortySixDeviceFontsFromId101) {
+  for (int i = 0; i < 2; ++i) {
+    const DeviceFontList* fonts = static_cast<const DeviceFontList*>(ptr(model(i), MODEL_ITEM_DEVICE_FONTS));
+    ASSERT_NE(fonts, nullptr) << i;
+    EXPECT_EQ(fonts->cFonts, 46u) << i;
+    EXPECT_EQ(fonts->idFirst, 101u) << i;
+    EXPECT_EQ(fonts->dwFlags, DWORD(DEVICE_FONTS_BY_SELECTION)) << i;
+  }
+}
+
 TEST(ModelModules, ListEntries) {
   const ModelRecord* m = model(0);
   ASSERT_EQ(u32(m, MODEL_ITEM_MODULE_COUNT), 34u);
