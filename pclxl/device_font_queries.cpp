@@ -168,7 +168,8 @@ LONG deviceMetrics(XlDevice* pDevice, const XlDeviceFontEntry* e, const FontXfor
   m.ptlULThickness = xf.device(0, ifi->fwdUnderscoreSize);
   m.ptlSOThickness = m.ptlULThickness;
   XFORML xform;
-  if (XFORMOBJ_iGetXform(xf.pxo, &xform) != DDI_ERROR) m.fdxQuantized = {xform.eM11, xform.eM12, xform.eM21, xform.eM22};
+  if (XFORMOBJ_iGetXform(xf.pxo, &xform) != DDI_ERROR)
+    m.fdxQuantized = {xform.eM11, xform.eM12, xform.eM21, xform.eM22};
   std::memcpy(pdm, &m, sizeof m);
   return kMetricsSize;
 }

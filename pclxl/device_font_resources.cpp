@@ -92,7 +92,8 @@ BOOL XlCheckFontMetrics(const XlFontMetrics* pMetrics, ULONG cb) {
   if (!m.dpWidths || !arrayInside(m.dpWidths, cWidths, sizeof(WORD), cb, 2)) return FALSE;
   if (m.dpKerningPairs) {
     // The pairs and the zero pair that ends them.
-    if (m.cKerningPairs == 0xFFFFFFFF || !arrayInside(m.dpKerningPairs, m.cKerningPairs + 1, sizeof(FD_KERNINGPAIR), cb, 2))
+    if (m.cKerningPairs == 0xFFFFFFFF ||
+        !arrayInside(m.dpKerningPairs, m.cKerningPairs + 1, sizeof(FD_KERNINGPAIR), cb, 2))
       return FALSE;
     const FD_KERNINGPAIR* last = reinterpret_cast<const FD_KERNINGPAIR*>(base + m.dpKerningPairs) + m.cKerningPairs;
     if (last->wcFirst || last->wcSecond || last->fwdKern) return FALSE;
@@ -128,9 +129,10 @@ BOOL XlCheckGlyphSet(const XlGlyphSet* pSet, ULONG cb) {
     if (r.wcFirst > r.wcLast || LONG(r.wcFirst) <= previousLast) return FALSE;
     previousLast = r.wcLast;
     ULONG n = ULONG(r.wcLast - r.wcFirst) + 1;
-    if (s.dwMappingType == XL_GLYPHSET_MAP_RUNS ? r.iFirstGlyph > 0xFFFFu - (n - 1)
-                                                : r.iFirstGlyph > s.cGlyphEntries || n > s.cGlyphEntries - r.iFirstGlyph)
-      return FALSE;
+    bool fits = s.dwMappingType == XL_GLYPHSET_MAP_RUNS
+                    ? r.iFirstGlyph <= 0xFFFFu - (n - 1)
+                    : r.iFirstGlyph <= s.cGlyphEntries && n <= s.cGlyphEntries - r.iFirstGlyph;
+    if (!fits) return FALSE;
     glyphs += n;
   }
   if (glyphs != s.cGlyphs) return FALSE;

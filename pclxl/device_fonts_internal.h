@@ -62,4 +62,5 @@ WORD XlGlyphSetSymbolSet(const XlGlyphSet* pSet, ULONG iBit);
 const XlGlyphSet* XlCacheAddGlyphSet(XlGlyphSet* pSet);
 // Appends every cached set to the device's list.
 BOOL XlCacheListGlyphSets(XlDeviceFontTable* pTable);
+// Appends a set to the device's list, growing it by 10; FALSE when out of memory.
 BOOL XlAddKnownGlyphSet(XlDeviceFontTable* pTable, const XlGlyphSet* pSet);

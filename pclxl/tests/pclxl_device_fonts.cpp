@@ -198,7 +198,8 @@ struct HandSet {
     DWORD dpRuns = sizeof(XlGlyphSet), dpDesc = dpRuns + DWORD(runs.size() * sizeof(XlGlyphRun));
     DWORD dpBytes = dpDesc + sizeof(XlSymbolSetDescriptor);
     bytes.resize((dpBytes + glyphs + 3) & ~3u);
-    XlGlyphSet head = {1, DWORD(bytes.size()), 1, mask, 0, DWORD(runs.size()), dpRuns, 0, 0, glyphs, dpBytes, 1, dpDesc};
+    XlGlyphSet head = {1, DWORD(bytes.size()), 1, mask, 0, DWORD(runs.size()), dpRuns, 0, 0, glyphs, dpBytes, 1,
+                       dpDesc};
     std::memcpy(bytes.data(), &head, sizeof head);
     std::memcpy(bytes.data() + dpRuns, runs.data(), runs.size() * sizeof(XlGlyphRun));
     std::memcpy(bytes.data() + dpDesc, &d, sizeof d);
