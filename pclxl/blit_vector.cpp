@@ -172,9 +172,9 @@ BOOL XlVectorBlit(XlDevice* pDevice, const XlBlitCall& call) {
     return ok;
   }
 
-  // 4. Colour treatment, brush and colour space.
+  // 4. Colour treatment, clip, brush and colour space.
   XlSetColorTreatment(pEnc, 3);
-  if (call.fKeepBrush && !XlSetBrushSource(pEnc, call.pbo)) {
+  if (!XlSetClip(pEnc, call.pco) || (call.fKeepBrush && !XlSetBrushSource(pEnc, call.pbo))) {
     XlEncoderEndCall(pEnc);
     return FALSE;
   }

@@ -49,6 +49,29 @@ TEST_F(VectorBlit, WhiteBlackOneBitIsSentInvertedAndOtherPairsAsAPalette) {
   EXPECT_EQ(blittest::g_copyBitsCalls, 0);
 }
 
+TEST_F(VectorBlit, ClipAndColourSpaceComeBeforeTheImage) {
+  open(blittest::kVectorMode);
+  Bitmap src(BMF_1BPP, 16, 2);
+  src.fill(0x00);
+  CLIPOBJ* pco = EngCreateClip();
+  ASSERT_NE(pco, nullptr);
+  pco->iDComplexity = DC_RECT;
+  pco->rclBounds = {100, 50, 110, 52};
+  const ULONG entries[2] = {0, 0};
+  XLATEOBJ* pxlo = qv::engine::createTableXlate(entries, 2, BMF_1BPP);
+  RECTL dest = {100, 50, 116, 52};
+  POINTL origin = {0, 0};
+  ASSERT_TRUE(blittest::slot<blittest::CopyBitsFn>(CORE_SLOT_COPYBITS)(surface(), src.get(), pco, pxlo, &dest,
+                                                                         &origin));
+  qv::engine::deleteXlate(pxlo);
+  EngDeleteClip(pco);
+  std::vector<std::string> names = dump().operatorNames();
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  ASSERT_LT(at("BeginImage"), std::ptrdiff_t(names.size()));
+  EXPECT_LT(at("SetClipRectangle"), at("SetColorSpace"));
+  EXPECT_LT(at("SetColorSpace"), at("BeginImage"));
+}
+
 TEST_F(VectorBlit, EightBitSourceOnAColourDeviceSendsItsPalette) {
   open(blittest::kVectorMode);
   makeColour();
