@@ -68,8 +68,8 @@ BOOL XlSelectFont(XlDevice* pDevice) {
   FLOAT size = FLOAT(std::fabs(double(t->lCharHeight)) / 16.0);
   XlFontSelection& c = t->selection;
   bool same = c.fValid && c.fPclString == s.fPclString && c.cb == s.cb &&
-              std::memcmp(c.abBytes, s.abBytes, s.cb) == 0 &&
-              (s.fPclString ? c.lExtra == s.lExtra : (c.eCharSize == size && c.wSymbolSet == t->wSymbolSet));
+              std::memcmp(c.abBytes, s.abBytes, s.cb) == 0 && c.eCharSize == size &&
+              c.wSymbolSet == t->wSymbolSet && c.lExtra == s.lExtra;
   if (same) return TRUE;
 
   BYTE out[XL_FONT_SELECTION_MAX + 32];

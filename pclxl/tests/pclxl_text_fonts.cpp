@@ -60,6 +60,9 @@ TEST_F(Fonts, DeviceFontSelectionsMatchTheirBytes) {
        0.1, setFontByString(esc + "(s0p12.00h0s0b4099T")},
       {"a string filled with the height", DeviceFontRecord(nullptr, "\x1b(s1p%d.%d%dv0s0b4148T"), 0.1,
        setFontByString(esc + "(s1p12.00v0s0b4148T")},
+      {"a string as it stands with the symbol-set escape",
+       DeviceFontRecord(nullptr, "\x1b(s0p12h0s0b4099T", XL_SELECT_AS_IS, FALSE, 341, 0x2), 0.05,
+       setFontByString(esc + "(s0p12h0s0b4099T" + esc + "(10U")},
       {"a string with the symbol-set escape",
        DeviceFontRecord(nullptr, "\x1b(s1p%d.%d%dv0s0b4148T", 0, FALSE, 341, 0x2), 0.05,
        setFontByString(esc + "(s1p6.00v0s0b4148T" + esc + "(10U")},
@@ -89,6 +92,21 @@ TEST_F(Fonts, ASelectionIsWrittenOnceUntilThePageEnds) {
   EXPECT_EQ(setFonts(), 0u);
   EXPECT_TRUE(textOut(string(row({36}, 10, 50, 0)), larger));
   EXPECT_EQ(dump().countOperators("SetFont"), 1u) << "another size";
+}
+
+TEST_F(Fonts, ASelectionStringIsWrittenAgainForAnotherSize) {
+  // The string stands as it is, so only the size tells the two selections apart.
+  useDeviceFont(DeviceFontRecord(nullptr, "\x1b(s0p12h0s0b4099T", XL_SELECT_AS_IS));
+  FONTOBJ* small = deviceFont(0.05);
+  FONTOBJ* large = deviceFont(0.1);
+  const struct {
+    FONTOBJ* pfo;
+    size_t setFonts;
+  } calls[] = {{small, 1}, {small, 0}, {large, 1}};
+  for (const auto& call : calls) {
+    ASSERT_TRUE(textOut(string(row({65, 66}, 10, 50, 30), 0, u"AB"), call.pfo));
+    EXPECT_EQ(dump().countOperators("SetFont"), call.setFonts);
+  }
 }
 
 TEST_F(Fonts, ADeviceFontStringCrossingSymbolSetsBecomesTwoRuns) {
