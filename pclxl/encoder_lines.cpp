@@ -25,16 +25,15 @@ POINTL transformed(XFORMOBJ* pxo, LONG v) {
   return out;
 }
 
-// The resolution cosmetic dashes scale by: the smaller one of the current iResolution.
-LONG dashResolution(const XlEncoder* pEnc) {
+}  // namespace
+
+LONG XlEncoderResolution(const XlEncoder* pEnc) {
   if (pEnc->iDashResolution > 0) return pEnc->iDashResolution;
   const XlDevice* pDevice = pEnc->pDevice;
   if (pDevice && pDevice->pInstance && pDevice->pSettings)
     return XlCfgDeviceResolution(pDevice->pInstance, pDevice->pSettings);
   return pEnc->xResolution < pEnc->yResolution ? pEnc->xResolution : pEnc->yResolution;
 }
-
-}  // namespace
 
 LONG XlHypot(LONG a, LONG b) {
   long long aa = a < 0 ? -(long long)a : a, bb = b < 0 ? -(long long)b : b;
@@ -93,7 +92,7 @@ void XlSetLineAttrs(XlEncoder* pEnc, XFORMOBJ* pxo, const LINEATTRS* pla) {
         LONG y = transformed(pxo, LONG(pla->pstyle[i].e)).y;
         dash = y < 0 ? -y : y;
       } else {
-        dash = LONG((long long)pla->pstyle[i].l * dashResolution(pEnc) * 10 / 254);
+        dash = LONG((long long)pla->pstyle[i].l * XlEncoderResolution(pEnc) * 10 / 254);
       }
       o.le16(DWORD(dash));
     }

@@ -1,7 +1,6 @@
 // The path entries of the function table and the vector device's path drawing: fills, strokes, paints
 // and the rectangle fill the blits use. The other device classes answer FALSE, so the engine draws.
 #include <pclxl/clip_outline.h>
-#include <pclxl/config.h>
 #include <pclxl/core_table.h>
 #include <pclxl/device_internal.h>
 #include <pclxl/drawing.h>
@@ -94,12 +93,6 @@ bool mayFallBack(const XlDevice* pDevice) { return pDevice->core.fDeclineComplex
 // Watermark outline mode: the escape asked for outlined drawing.
 bool watermarkOutline(const XlDevice* pDevice) { return pDevice->core.dwWatermarkMode == kWatermarkOutlineMode; }
 
-// The smaller resolution of the current iResolution.
-LONG deviceResolution(XlDevice* pDevice) {
-  if (pDevice->core.encoder.iDashResolution > 0) return pDevice->core.encoder.iDashResolution;
-  return XlCfgDeviceResolution(pDevice->pInstance, pDevice->pSettings);
-}
-
 // A drawing call's end: the per-call bits are cleared; a call whose output failed reports FALSE.
 BOOL endCall(XlDevice* pDevice, BOOL ok) {
   XlEncoderEndCall(&pDevice->core.encoder);
@@ -134,7 +127,7 @@ BOOL XlVectorFillPath(XlDevice* pDevice, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pc
   if (watermarkOutline(pDevice) && c.dwWatermarkPenWidth) {
     // The fill becomes an outline with a cosmetic pen of the escape's width (1/720 inch).
     LINEATTRS la = {};
-    la.elWidth.l = LONG(LONGLONG(deviceResolution(pDevice)) * c.dwWatermarkPenWidth / 720);
+    la.elWidth.l = LONG(LONGLONG(XlEncoderResolution(&c.encoder)) * c.dwWatermarkPenWidth / 720);
     return XlOps(pDevice)->StrokePath(pDevice, pso, ppo, pco, nullptr, pbo, pptlBrushOrg, &la, mix);
   }
   if (watermarkOutline(pDevice)) mix = c.dwWatermarkRop2;

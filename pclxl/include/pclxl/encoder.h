@@ -83,6 +83,8 @@ BOOL XlRowsUnpadded(const XlEncoder* pEnc, ULONG iFormat, LONG cx);
 void XlSetLineAttrs(XlEncoder* pEnc, XFORMOBJ* pxo, const LINEATTRS* pla);
 // The square root of a*a + b*b rounded up.
 LONG XlHypot(LONG a, LONG b);
+// The smaller resolution of the current iResolution: what cosmetic dashes and outline pens scale by.
+LONG XlEncoderResolution(const XlEncoder* pEnc);
 void XlSetROP3(XlEncoder* pEnc, BYTE rop);
 void XlSetROP2(XlEncoder* pEnc, ULONG mix);
 void XlSetROP2Source(XlEncoder* pEnc, ULONG mix);
