@@ -131,7 +131,8 @@ ULONG XlBandDitherColor(XlDevice* pDevice, ULONG, ULONG rgb, ULONG* pul) {
   const XlDitherSet* pSet = reinterpret_cast<const XlDitherSet*>(pDevice->core.pDitherCell);
   if (!pul || !pSet || !pSet->pLevelMap || !pSet->pCells || !pSet->cxCell || !pSet->cyCell) return DCR_HALFTONE;
   // The gray of the colour (tone-mapped), inverted: the level map counts ink.
-  BYTE level = pSet->pLevelMap[255 - XlGrayOf(&pDevice->core.encoder, rgb)];
+  const XlEncoder& enc = pDevice->core.encoder;
+  BYTE level = pSet->pLevelMap[255 - enc.abTone[XlGrayOf(&enc, rgb)]];
   const BYTE* pCell = pSet->pCells + size_t(level) * pSet->cbCell;
   LONG rows = roundUp32(pSet->cyCell), columns = roundUp32(pSet->cxCell);
   size_t cbRow = size_t(columns) / 8;

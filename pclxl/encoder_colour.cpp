@@ -40,6 +40,9 @@ SourceCache cacheOf(XlGraphicsState& s, Source which) {
 
 BYTE tone(const XlEncoder* pEnc, ULONG v) { return pEnc->abTone[v & 0xFF]; }
 
+// What the printer is sent for a colour on a gray device.
+BYTE toneGray(const XlEncoder* pEnc, ULONG color) { return tone(pEnc, XlGrayOf(pEnc, color)); }
+
 // The pattern scale factors: as set, else from the model's resolution data, else resolution / 150.
 POINTL patternScale(const XlEncoder* pEnc) {
   POINTL scale{pEnc->xPatternScale, pEnc->yPatternScale};
@@ -143,7 +146,7 @@ BOOL setSource(XlEncoder* pEnc, BRUSHOBJ* pbo, Source which) {
   ULONG color = pbo->iSolidColor;
   if (color != 0xFFFFFFFF) {
     if (!pEnc->fColour) {
-      BYTE v = XlGrayOf(pEnc, color);
+      BYTE v = toneGray(pEnc, color);
       if (v != *c.pbGray || *c.pfNull || *c.pfPattern) Out(pEnc).ubyteAttr(v, XlAttr::GrayLevel).op(c.op);
       *c.pbGray = v;
     } else {
@@ -195,7 +198,7 @@ void putPalette(XlEncoder* pEnc, BYTE space, const ULONG* pColors, ULONG cColors
   o.ubyteArray(space == XlEnum::eGray ? cColors : 3 * cColors);
   for (ULONG i = 0; i < cColors; ++i) {
     if (space == XlEnum::eGray)
-      o.raw(XlGrayOf(pEnc, pColors[i]));
+      o.raw(toneGray(pEnc, pColors[i]));
     else
       o.raw(tone(pEnc, pColors[i])).raw(tone(pEnc, pColors[i] >> 8)).raw(tone(pEnc, pColors[i] >> 16));
   }
@@ -208,7 +211,7 @@ BYTE XlGrayOf(const XlEncoder* pEnc, ULONG color) {
   ULONG r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
   ULONG gray = (r * ULONG(pEnc->aiGrayWeights[0]) + g * ULONG(pEnc->aiGrayWeights[1]) +
                 b * ULONG(pEnc->aiGrayWeights[2]) + 128) >> 8;
-  return pEnc->abTone[gray & 0xFF];
+  return BYTE(gray);
 }
 
 void XlInvalidateSources(XlEncoder* pEnc) {
@@ -243,7 +246,7 @@ void XlSetColorSpaceRGB(XlEncoder* pEnc) {
 
 void XlSetColorSpaceGray2(XlEncoder* pEnc, ULONG fg, ULONG bg) {
   XlGraphicsState& s = pEnc->state;
-  BYTE entries[2] = {XlGrayOf(pEnc, fg), XlGrayOf(pEnc, bg)};
+  BYTE entries[2] = {toneGray(pEnc, fg), toneGray(pEnc, bg)};
   if (s.bColorSpace == XL_CS_GRAY && s.bGrayPaletteKind == XL_GRAY_PALETTE_TWO && s.abPalette[0] == entries[0] &&
       s.abPalette[1] == entries[1])
     return;
@@ -335,7 +338,7 @@ BOOL XlDefinePattern(XlEncoder* pEnc, SHORT id, const XlRealizedBrush* pBrush) {
     const BYTE* pSrc = pPixels + stride * size_t(bottomUp ? h - 1 - y : y);
     if (toGray) {
       for (LONG x = 0; x < w; ++x)
-        row[x] = XlGrayOf(pEnc, ULONG(pSrc[3 * x]) | ULONG(pSrc[3 * x + 1]) << 8 | ULONG(pSrc[3 * x + 2]) << 16);
+        row[x] = toneGray(pEnc, ULONG(pSrc[3 * x]) | ULONG(pSrc[3 * x + 1]) << 8 | ULONG(pSrc[3 * x + 2]) << 16);
     } else if (toneMapped) {
       for (DWORD i = 0; i < stored; ++i) row[i] = pEnc->abTone[pSrc[i]];
     } else {

@@ -64,6 +64,14 @@ TEST_F(Dither, ADitherSetGivesTheCellsTileWithItsBitsInverted) {
   ASSERT_EQ(dither(0xFFFFFF, tile), ULONG(DCR_DRIVER));
   for (size_t i = 0; i < sizeof(tile); ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
 
+  // The gray goes through the tone table first: inverted, black takes the light level.
+  BYTE* tone = (*device)->core.encoder.abTone;
+  for (int i = 0; i < 256; ++i) tone[i] = BYTE(255 - i);
+  std::memset(tile, 0xA5, sizeof(tile));
+  ASSERT_EQ(dither(0x000000, tile), ULONG(DCR_DRIVER));
+  for (size_t i = 0; i < sizeof(tile); ++i) EXPECT_EQ(bytes[i], 0) << "inverted tones, byte " << i;
+  for (int i = 0; i < 256; ++i) tone[i] = BYTE(i);
+
   EXPECT_EQ(dither(0x000000, nullptr), ULONG(DCR_HALFTONE)) << "no buffer";
   set.pCells = nullptr;
   EXPECT_EQ(dither(0x000000, tile), ULONG(DCR_HALFTONE)) << "no cells";

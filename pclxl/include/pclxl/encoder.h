@@ -65,7 +65,7 @@ void XlSetColorSpaceRGB2(XlEncoder* pEnc, ULONG fg, ULONG bg);
 void XlSetColorSpaceGrayTable(XlEncoder* pEnc, const ULONG* pTable, ULONG cEntries);
 void XlSetColorSpaceRGBTable(XlEncoder* pEnc, const ULONG* pTable, ULONG cEntries);
 void XlInvalidateSources(XlEncoder* pEnc);
-// The tone-mapped gray of an engine colour 0x00BBGGRR.
+// The gray of an engine colour 0x00BBGGRR by the device's weights, before the tone table.
 BYTE XlGrayOf(const XlEncoder* pEnc, ULONG color);
 
 // Brush and pen: NULL for none. 1, or 0 with ERROR_INVALID_PARAMETER when a pattern cannot be realized
