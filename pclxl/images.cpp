@@ -41,7 +41,6 @@ class BlockWriter {
   BYTE* tail() { return p_ + used_; }
   DWORD room() const { return cb_ - used_; }
   BOOL empty() const { return rows_ == 0; }
-  BYTE mode() const { return bMode_; }
   // Starts a row of the compression; a different one closes the block first.
   void begin(BYTE bMode, DWORD cbWorst) {
     if (rows_ && (bMode != bMode_ || room() < cbWorst)) flush();
