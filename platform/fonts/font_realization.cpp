@@ -371,11 +371,13 @@ GLYPHDATA* FontRealization::bitsOf(HGLYPH hg) {
   if (!loadGlyph(hg)) return nullptr;
   fillMetrics(hg);
   FT_GlyphSlot slot = face_->glyph;
+  const bool noOutline = slot->outline.n_points == 0;
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return nullptr;
   const FT_Bitmap& bm = slot->bitmap;
-  // A glyph without ink (the space) is one blank pixel at the origin.
-  const bool blank = bm.width == 0 || bm.rows == 0;
-  const LONG cx = blank ? 1 : LONG(bm.width), cy = blank ? 1 : LONG(bm.rows);
+  // A glyph without ink (the space) is one blank pixel at the origin; the tests may ask for no pixels.
+  const bool blank = bm.width == 0 || bm.rows == 0 || (noOutline && emptyBlankGlyphs());
+  const LONG cBlank = emptyBlankGlyphs() ? 0 : 1;
+  const LONG cx = blank ? cBlank : LONG(bm.width), cy = blank ? cBlank : LONG(bm.rows);
   const size_t stride = size_t(cx + 7) / 8;
   bits_.assign(offsetof(GLYPHBITS, aj) + std::max<size_t>(stride * size_t(cy), 4), 0);
   auto* gb = reinterpret_cast<GLYPHBITS*>(bits_.data());

@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<ULONG> failingQueries{0};
 std::atomic<ULONG> glyphCountOverride{0};
+std::atomic<bool> emptyBlanks{false};
 
 // Fonts the tests made from a chosen file, owned here until deleted.
 std::mutex& madeLock() {
@@ -52,6 +53,8 @@ std::map<FONTOBJ*, ReplacedFile>& replacedFiles() {
 bool queryFails(ULONG query) { return (failingQueries.load() & queryBit(query)) != 0; }
 
 ULONG forcedGlyphCount() { return glyphCountOverride.load(); }
+
+bool emptyBlankGlyphs() { return emptyBlanks.load(); }
 
 }  // namespace qv::fonts
 
@@ -104,6 +107,8 @@ VOID APIENTRY QvFontsFailQuery(ULONG iQuery, BOOL fail) {
 }
 
 VOID APIENTRY QvFontsSetGlyphCount(ULONG cGlyphs) { glyphCountOverride.store(cGlyphs); }
+
+VOID APIENTRY QvFontsEmptyBlankGlyphs(BOOL fEmpty) { emptyBlanks.store(fEmpty != FALSE); }
 
 FONTOBJ* APIENTRY QvFontsCreateFont(LPCSTR pszHostPath, LONG iFace, LONG lEmPixels, FLONG flFontType,
                                     LPCWSTR pwszFaceName) {

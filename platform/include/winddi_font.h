@@ -140,6 +140,9 @@ ULONG APIENTRY FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
 VOID APIENTRY QvFontsFailQuery(ULONG iQuery, BOOL fail);
 // The glyph count FONTOBJ_cGetAllGlyphHandles answers for every font (0: each font's own).
 VOID APIENTRY QvFontsSetGlyphCount(ULONG cGlyphs);
+// Makes FO_GLYPHBITS of a glyph without ink give bits of 0 x 0 pixels (TRUE) rather than one blank
+// pixel at the origin (FALSE, the default).
+VOID APIENTRY QvFontsEmptyBlankGlyphs(BOOL fEmpty);
 // A font realized from face iFace of a host font file with an em of lEmPixels device pixels (96 dpi
 // request). FO_SIM_BOLD and FO_SIM_ITALIC in flFontType are simulated; FO_TYPE_* bits, when given,
 // replace the font's own type. A pwszFaceName replaces the IFIMETRICS face name. NULL when the file or
