@@ -99,6 +99,21 @@ TEST_F(SoftFontBitmap, AFailingGlyphQueryClosesTheCharactersAndAnswersZero) {
   EXPECT_EQ(d.countOperators("BeginChar"), d.countOperators("EndChar"));
 }
 
+TEST_F(SoftFontBitmap, AZeroSizeGlyphClosesTheCharactersAndAnswersZero) {
+  FONTOBJ* pfo = font(hostFont("DejaVuSans.ttf"), 40, FO_TYPE_RASTER);
+  const HGLYPH a = QvFontsGlyphIndex(pfo, u'A'), space = QvFontsGlyphIndex(pfo, u' ');
+  QvFontsEmptyBlankGlyphs(TRUE);
+  EXPECT_EQ(download(pfo, {a, space}), 0);
+  EXPECT_FALSE(state()->fCharOpen);
+  pxldump::Dump d = dump();
+  EXPECT_EQ(d.countOperators("ReadChar"), 1u) << "the glyph before it went";
+  EXPECT_EQ(d.countOperators("BeginChar"), 1u);
+  EXPECT_EQ(d.countOperators("EndChar"), 1u);
+  QvFontsEmptyBlankGlyphs(FALSE);
+  EXPECT_EQ(download(pfo, {a, space}), 1) << "a blank pixel goes";
+  EXPECT_EQ(dump().countOperators("ReadChar"), 1u);
+}
+
 TEST_F(SoftFontBitmap, AFontWithoutAGlyphCountIsRefused) {
   for (FLONG fl : {FLONG(FO_TYPE_RASTER), FLONG(0)}) {
     SCOPED_TRACE(fl);

@@ -51,6 +51,7 @@ class SoftFontTest : public ::testing::Test {
     for (FONTOBJ* pfo : fonts_) QvFontsDeleteFont(pfo);
     for (const std::string& f : files_) std::remove(f.c_str());
     QvFontsFailQuery(QV_FONTQUERY_ALL, FALSE);
+    QvFontsEmptyBlankGlyphs(FALSE);
     XlClearOutputError();
     QvSetAnsiCodePage(1252);
   }
