@@ -99,6 +99,21 @@ TEST_F(Writer, TrimmingMovesTheDestination) {
   EXPECT_EQ(images[0].sourceHeight, 10u);
 }
 
+TEST_F(Writer, TrimmingInvertedBitsTakesZeroRowsAsWhite) {
+  start();
+  // {white, black} data: 0x00 rows are white, 0xFF rows black.
+  Picture p(BMF_1BPP, 8, 6, 0x00);
+  p.row(2)[0] = 0xFF;
+  p.row(3)[0] = 0x0F;
+  ASSERT_TRUE(write(p, {0, 10, 8, 16}, TRUE, FALSE, TRUE));
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].y, 12);
+  ASSERT_EQ(images[0].sourceHeight, 2u);
+  EXPECT_EQ(images[0].row(0), std::vector<uint8_t>{0x00});
+  EXPECT_EQ(images[0].row(1), std::vector<uint8_t>{0xF0});
+}
+
 TEST_F(Writer, WhiteImagesWriteNothing) {
   start();
   settle();
