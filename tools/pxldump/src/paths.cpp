@@ -98,6 +98,21 @@ class Replayer {
   bool evenOdd_ = false;  // the printer's fill mode after BeginPage is non-zero winding
 };
 
+// Every edge of the closed subpaths that crosses the horizontal line y: where, and upwards (-1) or
+// downwards (+1).
+template <typename Fn>
+void forEachCrossing(const std::vector<Subpath>& subpaths, double y, Fn fn) {
+  for (const Subpath& s : subpaths) {
+    size_t n = s.points.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PathPoint& a = s.points[i];
+      const PathPoint& b = s.points[(i + 1) % n];
+      if ((a.y <= y) == (b.y <= y)) continue;
+      fn(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<PaintedPath> replayPaths(const Dump& dump) {
@@ -108,18 +123,11 @@ std::vector<PaintedPath> replayPaths(const Dump& dump) {
 
 bool pathContains(const std::vector<Subpath>& subpaths, double x, double y, bool evenOdd) {
   int winding = 0, crossings = 0;
-  for (const Subpath& s : subpaths) {
-    size_t n = s.points.size();
-    for (size_t i = 0; i < n; ++i) {
-      const PathPoint& a = s.points[i];
-      const PathPoint& b = s.points[(i + 1) % n];
-      if ((a.y <= y) == (b.y <= y)) continue;
-      double xCross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (xCross <= x) continue;
-      ++crossings;
-      winding += b.y > a.y ? 1 : -1;
-    }
-  }
+  forEachCrossing(subpaths, y, [&](double xCross, int direction) {
+    if (xCross <= x) return;
+    ++crossings;
+    winding += direction;
+  });
   return evenOdd ? (crossings & 1) != 0 : winding != 0;
 }
 
@@ -136,15 +144,7 @@ std::vector<uint8_t> fillPixels(const std::vector<Subpath>& subpaths, int left, 
   for (int row = 0; row < h; ++row) {
     double y = top + row + 0.5;
     crossings.clear();
-    for (const Subpath& s : subpaths) {
-      size_t n = s.points.size();
-      for (size_t i = 0; i < n; ++i) {
-        const PathPoint& a = s.points[i];
-        const PathPoint& b = s.points[(i + 1) % n];
-        if ((a.y <= y) == (b.y <= y)) continue;
-        crossings.push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
-      }
-    }
+    forEachCrossing(subpaths, y, [&](double xCross, int direction) { crossings.push_back({xCross, direction}); });
     std::sort(crossings.begin(), crossings.end());
     size_t k = 0;
     int count = 0, winding = 0;
