@@ -2,6 +2,7 @@
 // 4096-byte chunks into the device's JPEG staging stream, which is sent after the ReadImage head once the
 // image's length is known.
 #include <pclxl/config.h>
+#include <pclxl/device_internal.h>
 #include <pclxl/drawing.h>
 #include <pclxl/encoder.h>
 #include <pclxl/images.h>
@@ -149,7 +150,7 @@ DWORD heldAfterFrame(const XlStream* pStream) {
 BOOL XlJpegSetup(XlDevice* pDevice) {
   if (pDevice->core.pImages) return TRUE;
   XlImageState* s = static_cast<XlImageState*>(PoolAlloc(sizeof(XlImageState)));
-  if (!s) return FALSE;
+  if (!s) return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
   std::memset(static_cast<void*>(s), 0, sizeof(*s));
   s->pDevice = pDevice;
   s->options = XlCfgJpegOptions(pDevice->pInstance, pDevice->pSettings);
@@ -164,7 +165,8 @@ BOOL XlJpegSetup(XlDevice* pDevice) {
   if (!createCompressor(s)) {
     if (s->fCreated) jpeg_destroy_compress(&s->cinfo);
     PoolFree(s);
-    return FALSE;
+    // The library fails its creation only for want of memory.
+    return XlFail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
   }
   pDevice->core.pImages = s;
   return TRUE;
