@@ -45,6 +45,12 @@ bool isSolid(const BRUSHOBJ* pbo) { return pbo && pbo->iSolidColor != 0xFFFFFFFF
 bool watermarkOutline(const XlDevice* pDevice) {
   return pDevice->core.dwWatermarkMode == XL_WATERMARK_OUTLINE_MODE && pDevice->core.dwWatermarkPenWidth != 0;
 }
+// Printer text paints with its brush; a watermark whose ROP2 is R2_MASKPEN masks the page with it.
+BYTE textRop(const XlDevice* pDevice) {
+  const XlDevicePrivate& c = pDevice->core;
+  return c.dwWatermarkMode && (c.dwWatermarkRop2 & 0xFF) == XL_R2_MASKPEN ? 0xA8 : 0xFC;
+}
+bool hasRectangles(const RECTL* r) { return r && (r->left || r->right || r->top || r->bottom); }
 BOOL endCall(XlDevice* pDevice, BOOL ok) {
   XlEncoderEndCall(&pDevice->core.encoder);
   return ok && !pDevice->core.fOutputAbort;
@@ -133,9 +139,13 @@ BOOL APIENTRY XlTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
       }
       if (!XlTextRunTransform(pDevice, pfo) || !XlDrawGlyphs(pDevice, pstro, pfo, pco, pboFore))
         return endCall(pDevice, FALSE);
-      XlSetColorTreatment(pEnc, 1);
-      if (!XlSetBrushSource(pEnc, pboFore)) return endCall(pDevice, FALSE);
-      XlSetROP3(pEnc, 0xFC);
+      // The glyph images hold the call's ROP: underlines are painted with the ROP of printer text.
+      if (hasRectangles(prclExtra)) {
+        XlSetColorTreatment(pEnc, 1);
+        if (!XlSetBrushSource(pEnc, pboFore)) return endCall(pDevice, FALSE);
+        pEnc->dwCallFlags &= ~DWORD(XL_CALL_ROP_SET);
+        XlSetROP3(pEnc, textRop(pDevice));
+      }
       return endCall(pDevice, writeRectangles(pDevice, prclExtra));
     }
     t->pSoftFont = pFont;
@@ -152,8 +162,7 @@ BOOL APIENTRY XlTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
   } else if (!XlSetBrushSource(pEnc, pboFore)) {
     return endCall(pDevice, FALSE);
   }
-  const bool maskPen = c.dwWatermarkMode && (c.dwWatermarkRop2 & 0xFF) == XL_R2_MASKPEN;
-  XlSetROP3(pEnc, maskPen ? 0xA8 : 0xFC);
+  XlSetROP3(pEnc, textRop(pDevice));
 
   BOOL ok = XlTextRunTransform(pDevice, pfo) && XlTextRunCollect(pDevice, pstro, pfo) && XlTextRunFlush(pDevice, pfo);
   t->fOutline = FALSE;
@@ -191,7 +200,7 @@ void applyTextToBlack(XlDevice* pDevice, BRUSHOBJ* pboFore) {
 // Underlines and strike-outs, up to the all-zero rectangle.
 BOOL writeRectangles(XlDevice* pDevice, RECTL* prclExtra) {
   XlEncoder* pEnc = &pDevice->core.encoder;
-  for (RECTL* r = prclExtra; r && (r->left || r->right || r->top || r->bottom); ++r) {
+  for (RECTL* r = prclExtra; hasRectangles(r); ++r) {
     XlPutBoundingBox(pEnc, r->left, r->top, r->right, r->bottom);
     XlPutOp(pEnc, XlOp::Rectangle);
   }

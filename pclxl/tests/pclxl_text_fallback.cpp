@@ -193,6 +193,23 @@ TEST_F(Fallback, SimulatedBoldIsDrawnAsOutlines) {
   EXPECT_EQ(pen->number("GrayLevel", -1), 0);
 }
 
+TEST_F(Fallback, UnderlinesFollowTheGlyphImagesWithTheTextRop) {
+  FONTOBJ* pfo = font(40);
+  QvFontsFailQuery(QV_FONTQUERY_TRUETYPEFILE, TRUE);
+  RECTL extra[] = {{20, 60, 140, 62}, {0, 0, 0, 0}};
+  ASSERT_TRUE(textOut(string(row({36, 37}, 20, 50, 60)), pfo, extra));
+  pxldump::Dump d = dump();
+  std::vector<const pxldump::Item*> rects = d.operators("Rectangle");
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0]->value("BoundingBox")->numbers, (std::vector<double>{20, 60, 140, 62}));
+  EXPECT_GT(rects[0]->offset, d.operators("EndImage").back()->offset);
+  double rop = -1;
+  for (const pxldump::Item* it : d.operators())
+    if (it->name() == "SetROP") rop = it->number("ROP3");
+    else if (it->name() == "Rectangle") break;
+  EXPECT_EQ(rop, 0xFC) << "not the images' ROP";
+}
+
 TEST_F(Fallback, AFailingGlyphQueryFailsTheCall) {
   FONTOBJ* pfo = font(40);
   QvFontsFailQuery(QV_FONTQUERY_TRUETYPEFILE, TRUE);
