@@ -31,17 +31,7 @@ BOOL XlDrawGlyphs(XlDevice* pDevice, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
     }
     return TRUE;
   };
-  if (pstro->pgp) return draw(pstro->pgp, pstro->cGlyphs);
-  STROBJ_vEnumStart(pstro);
-  BOOL more;
-  do {
-    ULONG count = 0;
-    GLYPHPOS* pgp = nullptr;
-    more = STROBJ_bEnum(pstro, &count, &pgp);
-    if (more == BOOL(DDI_ERROR)) return FALSE;
-    if (count && pgp && !draw(pgp, count)) return FALSE;
-  } while (more);
-  return TRUE;
+  return XlTextForEachBatch(pstro, draw);
 }
 
 namespace {

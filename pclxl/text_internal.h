@@ -32,3 +32,20 @@ inline BOOL XlTextIsDeviceFont(const FONTOBJ* pfo) { return (pfo->flFontType & F
 // Clears the run's all-zero, never-negative and never-above-255 flags a spacing breaks.
 void XlTextNoteSpacing(XlTextState* t, LONG dx, LONG dy);
 void XlTextFreeBuffers(XlTextState* t);
+
+// Hands the string's glyph positions to fn (const GLYPHPOS*, ULONG count) -> BOOL: the whole array when
+// the string has one, else each batch the enumeration gives. FALSE when fn or the enumeration fails.
+template <typename Fn>
+BOOL XlTextForEachBatch(STROBJ* pstro, Fn&& fn) {
+  if (pstro->pgp) return fn(pstro->pgp, pstro->cGlyphs);
+  STROBJ_vEnumStart(pstro);
+  BOOL more;
+  do {
+    ULONG count = 0;
+    GLYPHPOS* pgp = nullptr;
+    more = STROBJ_bEnum(pstro, &count, &pgp);
+    if (more == BOOL(DDI_ERROR)) return FALSE;
+    if (count && pgp && !fn(pgp, count)) return FALSE;
+  } while (more);
+  return TRUE;
+}

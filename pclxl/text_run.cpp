@@ -112,7 +112,6 @@ BOOL XlTextRunCollect(XlDevice* pDevice, STROBJ* pstro, FONTOBJ* pfo) {
   ULONG index = 0;  // of the glyph in the whole string
   POINTL carried = {0, 0};
 
-  // One batch: the whole array when the string has one, else each enumerated batch.
   auto batch = [&](const GLYPHPOS* pgp, ULONG count) -> BOOL {
     for (ULONG i = 0; i < count; ++i, ++index) {
       const GLYPHPOS& gp = pgp[i];
@@ -151,17 +150,7 @@ BOOL XlTextRunCollect(XlDevice* pDevice, STROBJ* pstro, FONTOBJ* pfo) {
     return TRUE;
   };
 
-  if (pstro->pgp) return batch(pstro->pgp, pstro->cGlyphs);
-  STROBJ_vEnumStart(pstro);
-  BOOL more;
-  do {
-    ULONG count = 0;
-    GLYPHPOS* pgp = nullptr;
-    more = STROBJ_bEnum(pstro, &count, &pgp);
-    if (more == BOOL(DDI_ERROR)) return FALSE;
-    if (count && pgp && !batch(pgp, count)) return FALSE;
-  } while (more);
-  return TRUE;
+  return XlTextForEachBatch(pstro, batch);
 }
 
 BOOL XlTextRunAdd(XlDevice* pDevice, FONTOBJ* pfo, WORD code, LONG x, LONG y) {
