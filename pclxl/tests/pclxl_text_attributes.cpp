@@ -41,6 +41,7 @@ TEST_F(Attributes, FontTransformsAndSimulationsGiveTheirAttributes) {
       {"twice as wide", 2 * kS, 0, 0, kS, 0, 0, {0xD5, {2, 1}}, {0xD0, {0, 0}}, {0xC5, {0}}, {0xC3, {0}}, {}},
       {"italic", kS, 0, 0, kS, FO_SIM_ITALIC, 0, {0xD5, {1, 1}}, {0xD5, {tan12, 0}}, {0xC5, {0}}, {0xC3, {0}}, {}},
       {"bold", kS, 0, 0, kS, FO_SIM_BOLD, 0, {0xD5, {1, 1}}, {0xD0, {0, 0}}, {0xC5, {0.01f}}, {0xC3, {0}}, {}},
+      {"download mode 1", kS, 0, 0, kS, 0, 1, {0xD5, {1, 1}}, {0xD0, {0, 0}}, {0xC5, {0}}, {0xC3, {0}}, {}},
       {"download mode 2", kS, 0, 0, kS, 0, 2, {0xD5, {1, 1}}, {0xD0, {0, 0}}, {0xC5, {0}}, {0xC3, {0}},
        {0xC0, {0}}},
   };
