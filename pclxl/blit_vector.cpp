@@ -160,7 +160,7 @@ BOOL XlVectorBlit(XlDevice* pDevice, const XlBlitCall& call) {
 
   // 2. The raster operation.
   if (c.dwWatermarkMode)
-    XlSetROP2Source(pEnc, c.dwWatermarkRop2 & 0xFF);
+    XlSetROP2Source(pEnc, c.dwWatermarkRop2);
   else
     XlSetROP3(pEnc, BYTE(call.rop4));
 
@@ -240,11 +240,14 @@ BOOL XlVectorFill(XlDevice* pDevice, SURFOBJ* pso, CLIPOBJ* pco, RECTL* prcl, BR
     la.iJoin = JOIN_ROUND;
     la.iEndCap = ENDCAP_ROUND;
     BOOL ok = XlOps(pDevice)->StrokePath(pDevice, pso, ppo, nullptr, nullptr, pbo, pptlBrush, &la,
-                                         c.dwWatermarkRop2 & 0xFFFF);
+                                         c.dwWatermarkRop2);
     EngDeletePath(ppo);
     return ok;
   }
   if (!fHasSource && XlRopUsesSource(rop4)) return XlFail(ERROR_INVALID_PARAMETER, FALSE);
-  if (c.dwWatermarkMode) XlSetROP2(pEnc, c.dwWatermarkRop2 & 0xFF);
-  return XlFillRectangle(pDevice, prcl, pbo, pco, BYTE(rop4));
+  if (c.dwWatermarkMode) XlSetROP2(pEnc, c.dwWatermarkRop2);
+  BOOL ok = XlFillRectangle(pDevice, prcl, pbo, pco, BYTE(rop4));
+  // The watermark's ROP must not outlive the call, even when the fill drew nothing.
+  XlEncoderEndCall(pEnc);
+  return ok;
 }

@@ -214,6 +214,36 @@ TEST_F(VectorBlit, SourcelessBitBlts) {
   EXPECT_EQ(dump().countOperators("Rectangle"), 0u);
 }
 
+TEST_F(VectorBlit, WatermarkRopIsTheWholeMixAndEndsWithItsCall) {
+  open(blittest::kVectorMode);
+  BRUSHOBJ brush = {};
+  brush.iSolidColor = 0;
+  RECTL dest = {10, 10, 40, 40};
+  auto bitBlt = blittest::slot<blittest::BitBltFn>(CORE_SLOT_BITBLT);
+  auto firstRop = [&]() {
+    pxldump::Dump d = dump();
+    const pxldump::Item* rop = d.firstOperator("SetROP");
+    return rop ? int(rop->number("ROP3")) : -1;
+  };
+  // A watermark fill that leaves the page as it is still sets the watermark's ROP: P or D.
+  device()->core.dwWatermarkMode = 1;
+  device()->core.dwWatermarkRop2 = R2_MERGEPEN | R2_MERGEPEN << 8;
+  EXPECT_TRUE(bitBlt(surface(), nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xAAAA));
+  EXPECT_EQ(firstRop(), 0xFA);
+  // The next call's own ROP is written.
+  device()->core.dwWatermarkMode = 0;
+  EXPECT_TRUE(bitBlt(surface(), nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+  EXPECT_EQ(firstRop(), 0xF0);
+  // An image in watermark mode: the source form of the mix, S or D.
+  device()->core.dwWatermarkMode = 1;
+  Bitmap src(BMF_1BPP, 8, 1);
+  POINTL origin = {0, 0};
+  RECTL small = {0, 0, 8, 1};
+  EXPECT_TRUE(bitBlt(surface(), src.get(), nullptr, nullptr, nullptr, &small, &origin, nullptr, nullptr, nullptr,
+                     0xCCCC));
+  EXPECT_EQ(firstRop(), 0xEE);
+}
+
 TEST_F(VectorBlit, TransparentRopsKeepTheBrushColour) {
   open(blittest::kVectorMode);
   Bitmap src(BMF_1BPP, 8, 1);
