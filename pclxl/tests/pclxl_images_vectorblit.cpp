@@ -166,6 +166,27 @@ TEST_F(VectorBlit, SubByteOriginIsShifted) {
   EXPECT_EQ(row[1] & 0xF8, 0b10101000);
 }
 
+TEST_F(VectorBlit, FourBitSourceAtAnOddPixelIsShifted) {
+  open(blittest::kVectorMode);
+  makeColour();
+  Bitmap src(BMF_4BPP, 8, 1);
+  src.row(0)[0] = 0x12, src.row(0)[1] = 0x34, src.row(0)[2] = 0x56, src.row(0)[3] = 0x78;
+  ULONG entries[16];
+  for (ULONG i = 0; i < 16; ++i) entries[i] = i * 0x111111;
+  XLATEOBJ* pxlo = qv::engine::createTableXlate(entries, 16, BMF_4BPP);
+  ASSERT_TRUE(copyBits(src.get(), pxlo, {0, 0, 5, 1}, {1, 0}));
+  qv::engine::deleteXlate(pxlo);
+  auto images = this->images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].colorDepth, 1u);
+  // Pixels 1..5: 2 3 4 5 6.
+  std::vector<uint8_t> row = images[0].row(0);
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0], 0x23);
+  EXPECT_EQ(row[1], 0x45);
+  EXPECT_EQ(row[2] & 0xF0, 0x60);
+}
+
 TEST_F(VectorBlit, UpsideDownDestinationSendsTheLastRowFirst) {
   open(blittest::kVectorMode);
   Bitmap src(BMF_1BPP, 8, 3);
