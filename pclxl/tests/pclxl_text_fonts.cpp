@@ -96,7 +96,8 @@ TEST_F(Fonts, ASelectionIsWrittenOnceUntilThePageEnds) {
 
 TEST_F(Fonts, ASelectionStringIsWrittenAgainForAnotherSize) {
   // The string stands as it is, so only the size tells the two selections apart.
-  useDeviceFont(DeviceFontRecord(nullptr, "\x1b(s0p12h0s0b4099T", XL_SELECT_AS_IS));
+  DeviceFontRecord record(nullptr, "\x1b(s0p12h0s0b4099T", XL_SELECT_AS_IS);
+  useDeviceFont(record);
   FONTOBJ* small = deviceFont(0.05);
   FONTOBJ* large = deviceFont(0.1);
   const struct {
