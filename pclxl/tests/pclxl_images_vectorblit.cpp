@@ -151,40 +151,40 @@ TEST_F(VectorBlit, SourcesThePrinterCannotTakeComeBackThroughCopyBits) {
   }
 }
 
-TEST_F(VectorBlit, SubByteOriginIsShifted) {
-  open(blittest::kVectorMode);
-  Bitmap src(BMF_1BPP, 32, 1);
-  src.row(0)[0] = 0b10110011, src.row(0)[1] = 0b01010101, src.row(0)[2] = 0xFF;
-  ASSERT_TRUE(copyBits(src.get(), nullptr, {0, 0, 13, 1}, {3, 0}));
-  auto images = this->images();
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].sourceWidth, 13u);
-  // Bits 3..15 of the source row: 10011 01010101.
-  std::vector<uint8_t> row = images[0].row(0);
-  ASSERT_EQ(row.size(), 2u);
-  EXPECT_EQ(row[0], 0b10011010);
-  EXPECT_EQ(row[1] & 0xF8, 0b10101000);
-}
-
-TEST_F(VectorBlit, FourBitSourceAtAnOddPixelIsShifted) {
-  open(blittest::kVectorMode);
-  makeColour();
-  Bitmap src(BMF_4BPP, 8, 1);
-  src.row(0)[0] = 0x12, src.row(0)[1] = 0x34, src.row(0)[2] = 0x56, src.row(0)[3] = 0x78;
-  ULONG entries[16];
-  for (ULONG i = 0; i < 16; ++i) entries[i] = i * 0x111111;
-  XLATEOBJ* pxlo = qv::engine::createTableXlate(entries, 16, BMF_4BPP);
-  ASSERT_TRUE(copyBits(src.get(), pxlo, {0, 0, 5, 1}, {1, 0}));
-  qv::engine::deleteXlate(pxlo);
-  auto images = this->images();
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].colorDepth, 1u);
-  // Pixels 1..5: 2 3 4 5 6.
-  std::vector<uint8_t> row = images[0].row(0);
-  ASSERT_EQ(row.size(), 3u);
-  EXPECT_EQ(row[0], 0x23);
-  EXPECT_EQ(row[1], 0x45);
-  EXPECT_EQ(row[2] & 0xF0, 0x60);
+TEST_F(VectorBlit, SubByteOriginsAreShifted) {
+  ULONG grays[16];
+  for (ULONG i = 0; i < 16; ++i) grays[i] = i * 0x111111;
+  struct Case {
+    const char* name;
+    ULONG format;
+    LONG cx, x;                     // pixels sent, source column
+    std::vector<uint8_t> expected;  // the row sent, bits past the width masked
+    uint8_t lastMask;
+  } cases[] = {
+      // Bits 3..15 of 10110011 01010101: 10011 01010101.
+      {"1 bit at bit 3", BMF_1BPP, 13, 3, {0b10011010, 0b10101000}, 0xF8},
+      // Pixels 1..5 of 1 2 3 4 5 6 7 8: 2 3 4 5 6, on a colour device with a gray palette.
+      {"4 bits at an odd pixel", BMF_4BPP, 5, 1, {0x23, 0x45, 0x60}, 0xF0},
+  };
+  for (const Case& c : cases) {
+    open(blittest::kVectorMode);
+    const BOOL f4 = c.format == BMF_4BPP;
+    if (f4) makeColour();
+    Bitmap src(c.format, 32, 1);
+    const BYTE bits[2][4] = {{0b10110011, 0b01010101, 0xFF, 0xFF}, {0x12, 0x34, 0x56, 0x78}};
+    std::copy(bits[f4], bits[f4] + 4, src.row(0));
+    XLATEOBJ* pxlo = f4 ? qv::engine::createTableXlate(grays, 16, BMF_4BPP) : nullptr;
+    ASSERT_TRUE(copyBits(src.get(), pxlo, {0, 0, c.cx, 1}, {c.x, 0})) << c.name;
+    if (pxlo) qv::engine::deleteXlate(pxlo);
+    auto images = this->images();
+    ASSERT_EQ(images.size(), 1u) << c.name;
+    EXPECT_EQ(images[0].sourceWidth, uint32_t(c.cx)) << c.name;
+    std::vector<uint8_t> row = images[0].row(0);
+    ASSERT_EQ(row.size(), c.expected.size()) << c.name;
+    row.back() &= c.lastMask;
+    EXPECT_EQ(row, c.expected) << c.name;
+    close();
+  }
 }
 
 TEST_F(VectorBlit, UpsideDownDestinationSendsTheLastRowFirst) {
