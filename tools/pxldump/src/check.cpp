@@ -339,11 +339,11 @@ class Checker {
 }  // namespace
 
 // The soft-font data checks (fonts_check.cpp).
-void checkFontData(const Item& op, std::vector<Diagnostic>& out, size_t afterItem);
+void checkFontData(const Item& op, CheckState::FontHeader& header, std::vector<Diagnostic>& out, size_t afterItem);
 
 void checkOperator(Item& op, CheckState& state, std::vector<Diagnostic>& out, size_t afterItem) {
   Checker(op, state, out, afterItem).run();
-  checkFontData(op, out, afterItem);
+  checkFontData(op, state.fontHeader, out, afterItem);
 }
 
 }  // namespace pxldump::detail

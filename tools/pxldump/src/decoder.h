@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pxldump/dump.h"
@@ -62,6 +63,13 @@ struct CheckState {
     uint32_t width = 0;
     uint32_t bitsPerPixel = 0;
   } image, pattern;
+  // The soft-font header being read: its bytes so far, and where each ReadFontHeader block's bytes
+  // start in the header and in the stream.
+  struct FontHeader {
+    bool open = false;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<size_t, size_t>> blocks;  // (position in the header, stream offset)
+  } fontHeader;
 };
 void checkOperator(Item& op, CheckState& state, std::vector<Diagnostic>& out, size_t afterItem);
 

@@ -9,24 +9,14 @@ namespace pxldump::detail {
 
 namespace {
 
-// The header being read, with the stream offset of each block's bytes. A decode is one pass in one
-// thread; BeginFontHeader starts a new header.
-struct HeaderBlock {
-  size_t at;       // position in the header
-  size_t offset;   // stream offset of its first byte
-};
-thread_local std::vector<uint8_t> t_header;
-thread_local std::vector<HeaderBlock> t_blocks;
-thread_local bool t_open = false;
-
 uint32_t be16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) << 8 | b[at + 1]; }
 uint32_t be32(const std::vector<uint8_t>& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 
 // The stream offset of a header position.
-size_t streamOffset(size_t at) {
+size_t streamOffset(const CheckState::FontHeader& header, size_t at) {
   size_t offset = 0;
-  for (const HeaderBlock& b : t_blocks)
-    if (b.at <= at) offset = b.offset + (at - b.at);
+  for (const auto& [start, streamStart] : header.blocks)
+    if (start <= at) offset = streamStart + (at - start);
   return offset;
 }
 
@@ -34,9 +24,11 @@ void report(std::vector<Diagnostic>& out, size_t afterItem, const char* op, size
   out.push_back({offset, std::string(op) + ": " + m, afterItem});
 }
 
-void checkHeader(std::vector<Diagnostic>& out, size_t afterItem) {
-  const std::vector<uint8_t>& h = t_header;
-  auto bad = [&](size_t at, const std::string& m) { report(out, afterItem, "EndFontHeader", streamOffset(at), m); };
+void checkHeader(const CheckState::FontHeader& header, std::vector<Diagnostic>& out, size_t afterItem) {
+  const std::vector<uint8_t>& h = header.bytes;
+  auto bad = [&](size_t at, const std::string& m) {
+    report(out, afterItem, "EndFontHeader", streamOffset(header, at), m);
+  };
   if (h.size() < 8) return;  // no soft-font descriptor to read
   if (h[0] != 0) bad(0, "header format " + std::to_string(h[0]));
   uint8_t scaling = h[4];
@@ -102,21 +94,21 @@ void checkChar(const Item& op, std::vector<Diagnostic>& out, size_t afterItem) {
 
 }  // namespace
 
-void checkFontData(const Item& op, std::vector<Diagnostic>& out, size_t afterItem) {
+void checkFontData(const Item& op, CheckState::FontHeader& header, std::vector<Diagnostic>& out, size_t afterItem) {
   switch (op.op) {
-    case 0x4F:  // BeginFontHeader
-      t_header.clear();
-      t_blocks.clear();
-      t_open = true;
+    case 0x4F:  // BeginFontHeader starts a new header
+      header.bytes.clear();
+      header.blocks.clear();
+      header.open = true;
       break;
     case 0x50:  // ReadFontHeader
-      if (!t_open || !op.hasData) break;
-      t_blocks.push_back({t_header.size(), op.data.offset + 5});
-      t_header.insert(t_header.end(), op.data.bytes.begin(), op.data.bytes.end());
+      if (!header.open || !op.hasData) break;
+      header.blocks.emplace_back(header.bytes.size(), op.data.offset + 5);
+      header.bytes.insert(header.bytes.end(), op.data.bytes.begin(), op.data.bytes.end());
       break;
     case 0x51:  // EndFontHeader
-      if (t_open) checkHeader(out, afterItem);
-      t_open = false;
+      if (header.open) checkHeader(header, out, afterItem);
+      header.open = false;
       break;
     case 0x53:  // ReadChar
       if (op.hasData) checkChar(op, out, afterItem);
