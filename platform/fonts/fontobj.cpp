@@ -10,6 +10,12 @@
 #include <memory>
 #include <mutex>
 
+namespace qv::gdi {
+// A printer's own font selected on a printer DC (NULL for any other FONTOBJ).
+const IFIMETRICS* deviceFontMetrics(FONTOBJ* pfo);
+XFORMOBJ* deviceFontXform(FONTOBJ* pfo);
+}  // namespace qv::gdi
+
 namespace qv::fonts {
 
 namespace {
@@ -63,11 +69,13 @@ using namespace qv::fonts;
 extern "C" {
 
 PIFIMETRICS APIENTRY FONTOBJ_pifi(FONTOBJ* pfo) {
+  if (const IFIMETRICS* device = qv::gdi::deviceFontMetrics(pfo)) return const_cast<PIFIMETRICS>(device);
   FontRealization* font = realizationFor(pfo, QV_FONTQUERY_PIFI);
   return font ? font->ifiMetrics() : nullptr;
 }
 
 XFORMOBJ* APIENTRY FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+  if (XFORMOBJ* device = qv::gdi::deviceFontXform(pfo)) return device;
   FontRealization* font = realizationFor(pfo, QV_FONTQUERY_XFORM);
   return font ? font->xformObj() : nullptr;
 }

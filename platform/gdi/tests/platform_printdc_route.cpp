@@ -335,15 +335,16 @@ TEST_F(PrintDcDrawing, ThePrintersOwnFontsReachDrvTextOutAsDeviceFonts) {
   ASSERT_NE(pdc, nullptr);
   ASSERT_EQ(pdc->deviceFonts.size(), 1u);
   FONTOBJ* pfo = &pdc->deviceFonts[0]->fo;
-  ASSERT_NE(qv::gdi::deviceFontMetrics(pfo), nullptr);
-  EXPECT_EQ(qv::gdi::deviceFontMetrics(pfo)->fwdWinAscender, 800);
+  ASSERT_NE(FONTOBJ_pifi(pfo), nullptr);
+  EXPECT_EQ(FONTOBJ_pifi(pfo)->fwdWinAscender, 800);
   POINTL em = {1000, 500}, pixels = {};
-  EXPECT_TRUE(XFORMOBJ_bApplyXform(qv::gdi::deviceFontXform(pfo), XF_LTOL, 1, &em, &pixels));
+  EXPECT_TRUE(XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(pfo), XF_LTOL, 1, &em, &pixels));
   EXPECT_EQ(pixels.x, 100);
   EXPECT_EQ(pixels.y, 50);
   FONTOBJ other = {};
   EXPECT_EQ(qv::gdi::deviceFontMetrics(&other), nullptr);
   EXPECT_EQ(qv::gdi::deviceFontXform(&other), nullptr);
+  EXPECT_EQ(FONTOBJ_pifi(&other), nullptr);
 
   // The font escapes get the device font too.
   writeFile("C:\\printdc.log", "");
