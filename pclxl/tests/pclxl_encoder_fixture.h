@@ -10,6 +10,7 @@
 
 #include "stream_builder.h"
 #include "xl_fixture.h"
+#include "xl_dump_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -38,22 +39,9 @@ class EncoderTest : public ::testing::Test {
   }
 
   // The bytes written since the last call.
-  Bytes take() {
-    XlStreamFlush(device.main(), TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
+  Bytes take() { return xltest::takeSink(device.main()); }
   // The bytes written since the last call, decoded; a decoding error or a diagnostic fails the test.
-  pxldump::Dump dump() {
-    Bytes stream = xlPrefix();
-    Bytes body = take();
-    stream.insert(stream.end(), body.begin(), body.end());
-    pxldump::Dump d = pxldump::decode(stream);
-    EXPECT_FALSE(d.malformed) << d.error << "\n" << pxldump::format(d);
-    EXPECT_EQ(d.countDiagnostics(), 0u) << pxldump::format(d);
-    return d;
-  }
+  pxldump::Dump dump() { return xltest::decodeChecked(take()); }
   std::vector<std::string> ops() { return dump().operatorNames(); }
   // The written bytes equal the expected tokens; the listing shows where they differ.
   void expectBytes(const pxltest::Stream& expected) {

@@ -18,6 +18,7 @@
 #include "engine/xlate.h"
 #include "stream_builder.h"
 #include "xl_device_fixture.h"
+#include "xl_dump_fixture.h"
 
 namespace blittest {
 
@@ -139,12 +140,7 @@ class BlitTest : public xltest::DeviceTest {
   SURFOBJ* surface() { return so_; }
   XlEncoder* enc() { return &device()->core.encoder; }
 
-  Bytes take() {
-    XlStreamFlush(&device()->core.mainStream, TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
+  Bytes take() { return xltest::takeSink(&device()->core.mainStream); }
   pxldump::Dump dump() {
     Bytes prefix = pxltest::Stream().xlStart().bytes;
     Bytes body = take();

@@ -16,6 +16,7 @@
 #include <settings/model.h>
 
 #include "xl_fixture.h"
+#include "xl_dump_fixture.h"
 
 #include <functional>
 #include <memory>
@@ -114,22 +115,9 @@ class ImageTest : public ::testing::Test {
   }
 
   // The bytes written since the last call.
-  Bytes take() {
-    XlStreamFlush(device_->main(), TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
+  Bytes take() { return xltest::takeSink(device_->main()); }
   // The written bytes decoded; a decoding error or a diagnostic fails the test.
-  pxldump::Dump dump() {
-    Bytes stream = pxltest::Stream().xlStart().bytes;
-    Bytes body = take();
-    stream.insert(stream.end(), body.begin(), body.end());
-    pxldump::Dump d = pxldump::decode(stream);
-    EXPECT_FALSE(d.malformed) << d.error << "\n" << pxldump::format(d);
-    EXPECT_EQ(d.countDiagnostics(), 0u) << pxldump::format(d);
-    return d;
-  }
+  pxldump::Dump dump() { return xltest::decodeChecked(take()); }
   // The images written since the last call; each must decode.
   std::vector<pxldump::Image> images() {
     std::vector<pxldump::Image> out = pxldump::images(dump());

@@ -26,6 +26,7 @@
 #include "engine/xform_object.h"
 #include "stream_builder.h"
 #include "xl_fixture.h"
+#include "xl_dump_fixture.h"
 
 namespace txtest {
 
@@ -187,22 +188,9 @@ class TextTest : public ::testing::Test {
     return XlTextOut(&so, pstro, pfo, &clip, prclExtra, prclOpaque, &fore, &back, nullptr, 0x0D0D);
   }
 
-  Bytes take() {
-    XlStreamFlush(device.main(), TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
+  Bytes take() { return xltest::takeSink(device.main()); }
   // The bytes written since the last call, decoded; a decoding error or a diagnostic fails the test.
-  pxldump::Dump dump() {
-    Bytes stream = pxltest::Stream().xlStart().bytes;
-    Bytes body = take();
-    stream.insert(stream.end(), body.begin(), body.end());
-    pxldump::Dump d = pxldump::decode(stream);
-    EXPECT_FALSE(d.malformed) << d.error << "\n" << pxldump::format(d);
-    EXPECT_EQ(d.countDiagnostics(), 0u) << pxldump::format(d);
-    return d;
-  }
+  pxldump::Dump dump() { return xltest::decodeChecked(take()); }
 
   xltest::TestInstance instance;
   xltest::TestDevice device{instance.get()};

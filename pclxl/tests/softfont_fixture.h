@@ -16,6 +16,7 @@
 #include "softfont_ttf_builder.h"
 #include "stream_builder.h"
 #include "xl_fixture.h"
+#include "xl_dump_fixture.h"
 
 #include <cstdio>
 #include <string>
@@ -86,21 +87,8 @@ class SoftFontTest : public ::testing::Test {
                                 ULONG(glyphs.size()));
   }
 
-  Bytes take() {
-    XlStreamFlush(device.main(), TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
-  pxldump::Dump dump() {
-    Bytes stream = pxltest::Stream().xlStart().bytes;
-    Bytes body = take();
-    stream.insert(stream.end(), body.begin(), body.end());
-    pxldump::Dump d = pxldump::decode(stream);
-    EXPECT_FALSE(d.malformed) << d.error << "\n" << pxldump::format(d);
-    EXPECT_EQ(d.countDiagnostics(), 0u) << pxldump::format(d);
-    return d;
-  }
+  Bytes take() { return xltest::takeSink(device.main()); }
+  pxldump::Dump dump() { return xltest::decodeChecked(take()); }
 
   xltest::TestInstance instance;
   xltest::TestDevice device{instance.get()};

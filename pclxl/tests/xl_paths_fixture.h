@@ -22,6 +22,7 @@
 #include "engine/path_builder.h"
 #include "stream_builder.h"
 #include "xl_device_fixture.h"
+#include "xl_dump_fixture.h"
 
 namespace pathtest {
 
@@ -97,12 +98,7 @@ class PathsTest : public xltest::DeviceTest {
   XlEncoder* encoder() { return &(*device)->core.encoder; }
 
   // The bytes written since the last call.
-  Bytes take() {
-    XlStreamFlush(&(*device)->core.mainStream, TRUE);
-    Bytes out(xltest::g_sink.begin(), xltest::g_sink.end());
-    xltest::g_sink.clear();
-    return out;
-  }
+  Bytes take() { return xltest::takeSink(&(*device)->core.mainStream); }
   // The bytes written since the last call, decoded; a decoding error or a diagnostic fails the test.
   pxldump::Dump dump() {
     Bytes prefix = pxltest::Stream().xlStart().bytes;
