@@ -201,6 +201,10 @@ DriverInstance* GfxCreateInstance(INT iModel, const WCHAR* pszPrinterName, BOOL 
 
   // 7: the record with its default settings behind the entries.
   const DWORD cbHead = sizeof(DriverInstance) + cAddOns * sizeof(AddOnEntry);
+  if (draft->cbDevmodeTotal > MAXDWORD - cbHead) {  // a size that would wrap gives a block too small
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   auto* instance = static_cast<DriverInstance*>(GlobalAlloc(GPTR, cbHead + draft->cbDevmodeTotal));
   if (!instance) return nullptr;
   std::memcpy(instance, draft, cbHead);

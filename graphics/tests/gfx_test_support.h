@@ -47,6 +47,10 @@ class TestModels {
   void giveMacroPage() {
     for (DWORD i = 0; i < MODEL_COUNT; ++i) records_[i].pMacroPage = &descriptor_;
   }
+  // Sets the whole settings size every model asks for (item 4).
+  void setDevmodeTotal(DWORD cb) {
+    for (DWORD i = 0; i < MODEL_COUNT; ++i) records_[i].cbDevmodeTotal = cb;
+  }
   void nameCore(const char16_t* file) {
     for (DWORD i = 0; i < MODEL_COUNT; ++i) modules_[i][MODENTRY_PCLXL_CORE].pszFile = file;
   }

@@ -125,12 +125,15 @@ TEST_F(InstanceTest, FailuresBuildNothing) {
     const char16_t* recorder;     // named by the test model, nullptr: shipped model
     const char* recorderFixture;  // installed as the recorder's file
     bool longFolder;
+    DWORD devmodeTotal;           // the models' settings size; 0: as shipped
   } cases[] = {
-      {"missing core", "", nullptr, nullptr, false},
-      {"core without GetFuncTable", "PLAIN.DLL", nullptr, nullptr, false},
-      {"over-long module path", nullptr, nullptr, nullptr, true},
-      {"missing recorder", nullptr, u"NOSUCHJF.DLL", nullptr, false},
-      {"recorder without GetFuncTable", nullptr, u"BROKENJF.DLL", "PLAIN.DLL", false},
+      {"missing core", "", nullptr, nullptr, false, 0},
+      {"core without GetFuncTable", "PLAIN.DLL", nullptr, nullptr, false, 0},
+      {"over-long module path", nullptr, nullptr, nullptr, true, 0},
+      {"missing recorder", nullptr, u"NOSUCHJF.DLL", nullptr, false, 0},
+      {"recorder without GetFuncTable", nullptr, u"BROKENJF.DLL", "PLAIN.DLL", false, 0},
+      {"settings block that cannot be allocated", nullptr, nullptr, nullptr, false, 0x7FFF0000},
+      {"settings size wrapping past the header", nullptr, nullptr, nullptr, false, 0xFFFFFFF0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +147,7 @@ TEST_F(InstanceTest, FailuresBuildNothing) {
       models.nameRecorder(c.recorder);
       if (c.recorderFixture) install(gfxtest::fixture(c.recorderFixture), gfxtest::narrowName(c.recorder));
     }
+    if (c.devmodeTotal) models.setDevmodeTotal(c.devmodeTotal);
     QvGfxUseModelTable(models.table());
     if (c.longFolder) {
       std::string folder = "C:\\" + std::string(250, 'd');
