@@ -68,6 +68,13 @@ BOOL documentCall(GfxPdev* pdev, DWORD slot, SURFOBJ* pso, A... rest) {
   return result;
 }
 
+// A drawing call on a target surface: the target's PDEV is checked, then the call runs in its hook frames.
+template <class... A>
+BOOL drawingCall(SURFOBJ* target, DWORD slot, INT journalCode, A... args) {
+  GfxPdev* pdev = checked(target);
+  return pdev ? GfxDrawingCall(pdev, slot, journalCode, args...) : FALSE;
+}
+
 // Bit 0 of model item 37: every document starts with its settings marked changed.
 bool documentMarksSettings(const GfxPdev* pdev) {
   const DriverInstance* instance = pdev->pInstance;
@@ -93,10 +100,8 @@ VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
 
 BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                          RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotTextOut, HOOK_TEXTOUT_JOURNAL, pso, pstro, pfo, pco, prclExtra, prclOpaque,
-                        pboFore, pboOpaque, pptlOrg, mix);
+  return drawingCall(pso, kSlotTextOut, HOOK_TEXTOUT_JOURNAL, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore,
+                     pboOpaque, pptlOrg, mix);
 }
 
 PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
@@ -185,19 +190,15 @@ ULONG APIENTRY DrvDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl
 BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                         RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                         ROP4 rop4) {
-  GfxPdev* pdev = checked(psoTrg);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotBitBlt, HOOK_BITBLT_JOURNAL, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc,
-                        pptlMask, pbo, pptlBrush, rop4);
+  return drawingCall(psoTrg, kSlotBitBlt, HOOK_BITBLT_JOURNAL, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc,
+                     pptlMask, pbo, pptlBrush, rop4);
 }
 
 BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                             POINTL* pptlMask, ULONG iMode) {
-  GfxPdev* pdev = checked(psoDest);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotStretchBlt, HOOK_STRETCHBLT_JOURNAL, psoDest, psoSrc, psoMask, pco, pxlo, pca,
-                        pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+  return drawingCall(psoDest, kSlotStretchBlt, HOOK_STRETCHBLT_JOURNAL, psoDest, psoSrc, psoMask, pco, pxlo, pca,
+                     pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
 }
 
 // A copy from a device surface cannot read the printer back: the destination rectangle becomes white.
@@ -217,33 +218,25 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
 }
 
 BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotPaint, HOOK_PAINT_JOURNAL, pso, pco, pbo, pptlBrushOrg, mix);
+  return drawingCall(pso, kSlotPaint, HOOK_PAINT_JOURNAL, pso, pco, pbo, pptlBrushOrg, mix);
 }
 
 BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                             POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotStrokePath, HOOK_STROKEPATH_JOURNAL, pso, ppo, pco, pxo, pbo, pptlBrushOrg,
-                        plineattrs, mix);
+  return drawingCall(pso, kSlotStrokePath, HOOK_STROKEPATH_JOURNAL, pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs,
+                     mix);
 }
 
 BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                           FLONG flOptions) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotFillPath, HOOK_FILLPATH_JOURNAL, pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+  return drawingCall(pso, kSlotFillPath, HOOK_FILLPATH_JOURNAL, pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
 }
 
 BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                                    LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                                    FLONG flOptions) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotStrokeAndFillPath, HOOK_STROKEANDFILLPATH_JOURNAL, pso, ppo, pco, pxo, pboStroke,
-                        plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+  return drawingCall(pso, kSlotStrokeAndFillPath, HOOK_STROKEANDFILLPATH_JOURNAL, pso, ppo, pco, pxo, pboStroke,
+                     plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 
 ULONG APIENTRY DrvFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut,
@@ -263,18 +256,14 @@ BOOL APIENTRY DrvQuerySpoolType(DHPDEV dhpdev, LPWSTR pwchType) {
 
 BOOL APIENTRY DrvAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                             RECTL* prclSrc, BLENDOBJ* pBlendObj) {
-  GfxPdev* pdev = checked(psoDest);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotAlphaBlend, HOOK_ALPHABLEND_JOURNAL, psoDest, psoSrc, pco, pxlo, prclDest, prclSrc,
-                        pBlendObj);
+  return drawingCall(psoDest, kSlotAlphaBlend, HOOK_ALPHABLEND_JOURNAL, psoDest, psoSrc, pco, pxlo, prclDest, prclSrc,
+                     pBlendObj);
 }
 
 BOOL APIENTRY DrvGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex,
                               PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode) {
-  GfxPdev* pdev = checked(pso);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotGradientFill, HOOK_GRADIENTFILL_JOURNAL, pso, pco, pxlo, pVertex, nVertex, pMesh,
-                        nMesh, prclExtents, pptlDitherOrg, ulMode);
+  return drawingCall(pso, kSlotGradientFill, HOOK_GRADIENTFILL_JOURNAL, pso, pco, pxlo, pVertex, nVertex, pMesh, nMesh,
+                     prclExtents, pptlDitherOrg, ulMode);
 }
 
 BOOL APIENTRY DrvIcmCheckBitmapBits(DHPDEV dhpdev, HANDLE hColorTransform, SURFOBJ* pso, PBYTE paResults) {
@@ -300,10 +289,8 @@ BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform) {
 BOOL APIENTRY DrvPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
                         COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl,
                         ULONG iMode) {
-  GfxPdev* pdev = checked(psoTrg);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotPlgBlt, HOOK_PLGBLT_JOURNAL, psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg,
-                        pptfx, prcl, pptl, iMode);
+  return drawingCall(psoTrg, kSlotPlgBlt, HOOK_PLGBLT_JOURNAL, psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg,
+                     pptfx, prcl, pptl, iMode);
 }
 
 BOOL APIENTRY DrvQueryDeviceSupport(SURFOBJ* pso, XLATEOBJ* pxlo, XFORMOBJ* pxo, ULONG iType, ULONG cjIn, PVOID pvIn,
@@ -321,16 +308,12 @@ BOOL APIENTRY DrvQueryPerBandInfo(SURFOBJ* pso, PERBANDINFO* pbi) {
 BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclTrg, RECTL* prclSrc,
                                POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
-  GfxPdev* pdev = checked(psoTrg);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotStretchBltRop, HOOK_STRETCHBLTROP_JOURNAL, psoTrg, psoSrc, psoMask, pco, pxlo, pca,
-                        pptlHTOrg, prclTrg, prclSrc, pptlMask, iMode, pbo, rop4);
+  return drawingCall(psoTrg, kSlotStretchBltRop, HOOK_STRETCHBLTROP_JOURNAL, psoTrg, psoSrc, psoMask, pco, pxlo, pca,
+                     pptlHTOrg, prclTrg, prclSrc, pptlMask, iMode, pbo, rop4);
 }
 
 BOOL APIENTRY DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
                                 RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved) {
-  GfxPdev* pdev = checked(psoDst);
-  if (!pdev) return FALSE;
-  return GfxDrawingCall(pdev, kSlotTransparentBlt, HOOK_TRANSPARENTBLT_JOURNAL, psoDst, psoSrc, pco, pxlo, prclDst,
-                        prclSrc, iTransColor, ulReserved);
+  return drawingCall(psoDst, kSlotTransparentBlt, HOOK_TRANSPARENTBLT_JOURNAL, psoDst, psoSrc, pco, pxlo, prclDst,
+                     prclSrc, iTransColor, ulReserved);
 }
