@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 namespace {
 
 const WCHAR kDefaultFolder[] = u"\\SystemRoot\\system32\\spool\\drivers\\w32x86\\3\\";
@@ -12,19 +14,19 @@ WCHAR gFolder[MAX_PATH] = {};
 
 const WCHAR* folder() { return gFolder[0] ? gFolder : kDefaultFolder; }
 
-// The folder followed by the file name; false for a NULL or empty name and for a path that does not fit
-// in MAX_PATH characters with its terminator.
+// The folder followed by the file name; false for a NULL or empty name and, with
+// ERROR_FILENAME_EXCED_RANGE, for a path that does not fit in MAX_PATH characters with its terminator.
 bool buildPath(const WCHAR* pszFile, WCHAR (&path)[MAX_PATH]) {
   if (!pszFile || !pszFile[0]) return false;
   size_t n = 0;
-  for (const WCHAR* p = folder(); *p; ++p) {
-    if (n + 1 >= MAX_PATH) return false;
-    path[n++] = *p;
-  }
-  for (const WCHAR* p = pszFile; *p; ++p) {
-    if (n + 1 >= MAX_PATH) return false;
-    path[n++] = *p;
-  }
+  for (const WCHAR* part : {folder(), pszFile})
+    for (const WCHAR* p = part; *p; ++p) {
+      if (n + 1 >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+      }
+      path[n++] = *p;
+    }
   path[n] = 0;
   return true;
 }
@@ -47,20 +49,12 @@ HMODULE GfxSelfModule() { return gSelf; }
 
 HMODULE GfxLoadLibrary(const WCHAR* pszFile) {
   WCHAR path[MAX_PATH];
-  if (!pszFile || !pszFile[0]) return nullptr;
-  if (!buildPath(pszFile, path)) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
-  }
+  if (!buildPath(pszFile, path)) return nullptr;
   return LoadLibraryW(path);
 }
 
 HANDLE GfxEngLoadModule(const WCHAR* pszFile) {
   WCHAR path[MAX_PATH];
-  if (!pszFile || !pszFile[0]) return nullptr;
-  if (!buildPath(pszFile, path)) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
-  }
+  if (!buildPath(pszFile, path)) return nullptr;
   return EngLoadModule(path);
 }
