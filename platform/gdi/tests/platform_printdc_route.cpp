@@ -160,6 +160,21 @@ TEST_F(PrintDcRoute, ResetDcBetweenPagesMakesANewPdevOnTheSameDc) {
   EXPECT_EQ(ResetDCW(other, &dm), nullptr);
   EXPECT_EQ(GetDeviceCaps(other, HORZRES), 4700);
   EXPECT_TRUE(DeleteDC(other));
+
+  // A DEVMODE the handler hands back is the one the new PDEV is made with.
+  HDC swapped = openPrinterDc();
+  ASSERT_NE(swapped, nullptr);
+  writeFile("C:\\printdc_answers.txt", "3 2\n");
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(ResetDCW(swapped, nullptr), swapped);
+  EXPECT_EQ(log(), "event 3\n"
+                   "ddi EnablePDEV Caps Printer Caps Printer\n"
+                   "ddi CompletePDEV\n"
+                   "ddi ResetPDEV 6200x4700\n"
+                   "ddi DisablePDEV\n"
+                   "event 4\n");
+  EXPECT_EQ(GetDeviceCaps(swapped, HORZRES), 6200);
+  EXPECT_TRUE(DeleteDC(swapped));
 }
 
 BOOL CALLBACK stopPrinting(HDC, int) { return FALSE; }
@@ -407,6 +422,31 @@ TEST_F(PrintDcDrawing, DeclinedCallsFallBackToTheEngine) {
   EXPECT_EQ(log(), "ddi FillPath 100,300,499,699 clip 1 0,0,4700,6200 brush 1 mix 3341 1\n");
   EXPECT_EQ(GetPixel(hdc, 300, 500), RGB(255, 255, 255));
   endJob(hdc);
+}
+
+TEST_F(PrintDcDrawing, SolidBrushesTakeTheDriversDitherOrTheDitherFormatsPalette) {
+  struct Case {
+    const char* mode;
+    const char* expected;
+  } cases[] = {
+      // Without dithering the white brush is the 1-bpp surface's index 1.
+      {"hooks", "ddi Paint clip 1 100,300,500,700 brush 1 mix 3341\n"},
+      // A driver that dithers is asked for the colour and its index is the brush's.
+      {"hooks dither", "ddi DitherColor 2 16777215\nddi Paint clip 1 100,300,500,700 brush 0 mix 3341\n"},
+      // An 8-bit dither format without a palette of the driver's: the gray ramp's index of white.
+      {"hooks gray8", "ddi Paint clip 1 100,300,500,700 brush 255 mix 3341\n"},
+  };
+  for (const Case& c : cases) {
+    HDC hdc = startJob(c.mode);
+    ASSERT_NE(hdc, nullptr);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HRGN area = CreateRectRgn(100, 300, 500, 700);
+    EXPECT_TRUE(FillRgn(hdc, area, white)) << c.mode;
+    EXPECT_EQ(log(), c.expected) << c.mode;
+    DeleteObject(area);
+    DeleteObject(white);
+    endJob(hdc);
+  }
 }
 
 TEST_F(PrintDcDrawing, BandsReplayThePageAtTheirOrigins) {
