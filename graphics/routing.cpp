@@ -173,19 +173,19 @@ void GfxApplyMacroPolicy(const DriverInstance* pInstance, DEVMODEW* pdm, HANDLE 
     return;
   auto* settings = reinterpret_cast<DriverDevmode*>(pdm);
   BOOL* emf = GfxEmfEnabledField(pInstance, settings);
+  // The stored path with a terminator whatever the value holds; an empty one counts as none.
+  WCHAR path[MAX_PATH] = {};
   DWORD cb = 0;
-  LPBYTE value = hPrinter ? CfgReadPrinterDataValue(hPrinter, kMacroCreateName, &cb) : nullptr;
-  if (value) {
-    // The stored path with a terminator whatever the value holds.
-    WCHAR path[MAX_PATH] = {};
+  if (LPBYTE value = hPrinter ? CfgReadPrinterDataValue(hPrinter, kMacroCreateName, &cb) : nullptr) {
     const auto* text = reinterpret_cast<const WCHAR*>(value);
     for (size_t i = 0; i + 1 < MAX_PATH && i < cb / sizeof(WCHAR) && text[i]; ++i) path[i] = text[i];
-    HANDLE module = path[0] ? EngLoadModule(path) : nullptr;
-    if (module)
+    GlobalFree(value);
+  }
+  if (path[0]) {
+    if (HANDLE module = EngLoadModule(path))
       EngFreeModule(module);
     else if (emf)
       *emf = FALSE;
-    GlobalFree(value);
     return;
   }
   const INT* mode = CfgGetMacroModeField(pInstance, settings);

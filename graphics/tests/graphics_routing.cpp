@@ -276,6 +276,8 @@ TEST_F(RoutingTest, MacroPolicyClearsEmf) {
       {"a missing file", u"C:\\macros\\none.dat", 0, 0, 1992, FALSE},
       {"a path leaving the machine", u"C:\\..\\..\\..\\etc\\passwd", 0, 0, 1992, FALSE},
       {"another driver's DEVMODE", nullptr, 1, 4, 100, TRUE},
+      {"empty, no macro asked", u"", 0, 0, 1992, TRUE},
+      {"empty, macro mode 1", u"", 1, 0, 1992, FALSE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
