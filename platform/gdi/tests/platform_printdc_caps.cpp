@@ -69,6 +69,14 @@ TEST_F(PrintDcCaps, CreateDcPreFailureOrSilenceIsHonoured) {
   EXPECT_TRUE(DeleteDC(hdc));
   EXPECT_EQ(log().find("event 2"), std::string::npos);
   EXPECT_EQ(log().find("event 10"), std::string::npos);
+
+  // A DEVMODE the handler hands back is the one the PDEV is made with.
+  writeFile("C:\\printdc_answers.txt", "1 2\n");
+  hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 6200);
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 4700);
+  EXPECT_TRUE(DeleteDC(hdc));
 }
 
 TEST_F(PrintDcCaps, UnknownPrintersAndStrayDriverFilesAreRefused) {
