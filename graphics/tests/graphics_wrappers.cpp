@@ -343,6 +343,24 @@ TEST_F(WrapperTest, CopyFromADeviceSurfaceWhitensTheRectangle) {
   }
 }
 
+// Whitening needs a destination and its rectangle; without either nothing is touched or forwarded.
+TEST_F(WrapperTest, CopyFromADeviceSurfaceNeedsItsTarget) {
+  SURFOBJ device = surfaceOf(pdev_);
+  SURFOBJ bitmap = {};
+  RECTL rect = {0, 0, 1, 1};
+  struct Case {
+    SURFOBJ* dest;
+    RECTL* rect;
+  } cases[] = {{nullptr, &rect}, {&bitmap, nullptr}};
+  for (const Case& c : cases) {
+    g_seen = Seen();
+    SetLastError(0);
+    EXPECT_FALSE(DrvCopyBits(c.dest, &device, nullptr, nullptr, c.rect, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(g_seen.slots.empty());
+  }
+}
+
 TEST_F(WrapperTest, CopyBetweenBitmapsIsCheckedAndForwarded) {
   SURFOBJ source = {};  // a bitmap without a PDEV
   source.iType = STYPE_BITMAP;
