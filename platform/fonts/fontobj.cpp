@@ -1,7 +1,7 @@
 // The FONTOBJ queries drivers make of a realized font, and the test hooks that make them fail.
 #include "fonts/font_queries.h"
 #include "fonts/font_realization.h"
-
+#include "gdi/printer_dc.h"
 #include "kernel/handles.h"
 
 #include <atomic>
@@ -9,12 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
-namespace qv::gdi {
-// A printer's own font selected on a printer DC (NULL for any other FONTOBJ).
-const IFIMETRICS* deviceFontMetrics(FONTOBJ* pfo);
-XFORMOBJ* deviceFontXform(FONTOBJ* pfo);
-}  // namespace qv::gdi
 
 namespace qv::fonts {
 
