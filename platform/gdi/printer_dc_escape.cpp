@@ -74,8 +74,9 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
         if (!font) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, -1);
         pfo = &font->fo;
       } else {
+        SetLastError(0);
         qv::fonts::FontRealization* font = qv::fonts::dcFont(*dc);
-        if (!font) return -1;
+        if (!font) return qv::fail(GetLastError() ? GetLastError() : DWORD(ERROR_CAN_NOT_COMPLETE), -1);
         pfo = font->fontObj();
       }
     }

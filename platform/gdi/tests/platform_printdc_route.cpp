@@ -203,6 +203,13 @@ TEST_F(PrintDcRoute, ExtEscapeReachesTheEventHandlerBeforeTheDriver) {
   EXPECT_EQ(ExtEscape(hdc, 4122, sizeof(in), in, 0, nullptr), 1);
   EXPECT_EQ(log(), "event 11 4122\nddi Escape 4122\n");
 
+  // Without a font to realise, a font escape fails before the driver is asked.
+  writeFile("C:\\printdc.log", "");
+  SetLastError(0);
+  EXPECT_EQ(ExtEscape(hdc, 0x101, sizeof(in), in, 0, nullptr), -1);
+  EXPECT_NE(GetLastError(), DWORD(0));
+  EXPECT_EQ(log(), "event 11 257\n");
+
   // The font escapes and their queries go to DrvFontManagement, after the event all the same.
   ASSERT_TRUE(qvtest::installFonts(machine(), {"LiberationSans-Regular.ttf"}));
   writeFile("C:\\printdc.log", "");
