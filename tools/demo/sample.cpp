@@ -113,6 +113,18 @@ bool shapesPage(const Page& p) {
   return ok;
 }
 
+// The header of a bottom-up, uncompressed DIB.
+BITMAPINFOHEADER dibHeader(int width, int height, WORD bitCount) {
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = bitCount;
+  header.biCompression = BI_RGB;
+  return header;
+}
+
 bool imagesPage(const Page& p) {
   bool ok = text(p, 75, 50, u"Liberation Sans", 16, u"A photo and a 1-bit image", FW_BOLD);
   // A generated 24-bit "photo": soft rings over a diagonal shade.
@@ -128,12 +140,7 @@ bool imagesPage(const Page& p) {
       px[2] = BYTE(255 - y * 2);
     }
   BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader = dibHeader(w, h, 24);
   ok &= StretchDIBits(p.hdc, p.at(75), p.at(100), p.at(400), p.at(300), 0, 0, w, h, photo.data(), &info, DIB_RGB_COLORS,
                       SRCCOPY) != 0;
 
@@ -149,12 +156,7 @@ bool imagesPage(const Page& p) {
     BITMAPINFOHEADER header;
     RGBQUAD colors[2];
   } monoInfo = {};
-  monoInfo.header.biSize = sizeof(BITMAPINFOHEADER);
-  monoInfo.header.biWidth = mw;
-  monoInfo.header.biHeight = mh;
-  monoInfo.header.biPlanes = 1;
-  monoInfo.header.biBitCount = 1;
-  monoInfo.header.biCompression = BI_RGB;
+  monoInfo.header = dibHeader(mw, mh, 1);
   monoInfo.colors[1] = {255, 255, 255, 0};
   ok &= StretchDIBits(p.hdc, p.at(525), p.at(100), p.at(200), p.at(200), 0, 0, mw, mh, mono.data(),
                       reinterpret_cast<BITMAPINFO*>(&monoInfo), DIB_RGB_COLORS, SRCCOPY) != 0;
