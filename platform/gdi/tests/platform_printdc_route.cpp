@@ -105,6 +105,29 @@ TEST_F(PrintDcRoute, StartDocRefusedByTheHandlerFails) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
+TEST_F(PrintDcRoute, ADriversRefusalFailsTheStep) {
+  struct Case {
+    const char* mode;
+    int startDoc, startPage, endPage, endDoc;
+  } cases[] = {
+      {"refuse:startdoc", SP_ERROR, SP_ERROR, SP_ERROR, SP_ERROR},
+      {"refuse:startpage", 1, SP_ERROR, SP_ERROR, 1},
+      {"refuse:sendpage", 1, 1, SP_ERROR, 1},
+      {"refuse:enddoc", 1, 1, 1, SP_ERROR},
+  };
+  for (const Case& c : cases) {
+    writeFile("C:\\printdc_mode.txt", c.mode);
+    HDC hdc = openPrinterDc();
+    ASSERT_NE(hdc, nullptr) << c.mode;
+    DOCINFOW info = docInfo(u"C:\\refused.prn");
+    EXPECT_EQ(StartDocW(hdc, &info) > 0 ? 1 : SP_ERROR, c.startDoc) << c.mode;
+    EXPECT_EQ(StartPage(hdc) > 0 ? 1 : SP_ERROR, c.startPage) << c.mode;
+    EXPECT_EQ(EndPage(hdc) > 0 ? 1 : SP_ERROR, c.endPage) << c.mode;
+    EXPECT_EQ(EndDoc(hdc) > 0 ? 1 : SP_ERROR, c.endDoc) << c.mode;
+    EXPECT_TRUE(DeleteDC(hdc)) << c.mode;
+  }
+}
+
 TEST_F(PrintDcRoute, DrawEscapeGoesStraightToTheDriver) {
   HDC hdc = openPrinterDc();
   ASSERT_NE(hdc, nullptr);
