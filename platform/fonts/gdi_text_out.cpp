@@ -149,7 +149,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   FontRealization* font = nullptr;
   TEXTMETRICW tm{};
   if (face) {
-    device = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
+    device = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), dc->dpiX, dc->dpiY);
     if (!device) return qv::fail(ERROR_NOT_ENOUGH_MEMORY);
     deviceTextMetrics(*device, perY, tm);
     noteRealizedFont(*pdc, &device->fo);

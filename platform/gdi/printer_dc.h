@@ -157,7 +157,7 @@ ULONG noteRealizedFont(PrinterDc& pdc, FONTOBJ* pfo);
 // font of that name.
 const DeviceFace* deviceFaceFor(PrinterDc& pdc, const LOGFONTW& lf);
 // The device font of a face at an em of `em` device pixels.
-DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LOGFONTW& lf, int dpiX, int dpiY);
+DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, int dpiX, int dpiY);
 // The em of a device face in device pixels for a logical font on the DC: a negative height is the
 // em, a positive one the cell (ascender and descender), 0 twelve points.
 LONG deviceEmFor(DcObject& dc, const LOGFONTW& lf, const DeviceFace& face);

@@ -70,7 +70,7 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
     if (!queryFont) {
       const LOGFONTW lf = qv::fonts::dcLogFont(*dc);
       if (const DeviceFace* face = deviceFaceFor(*pdc, lf)) {
-        DeviceFont* font = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), lf, dc->dpiX, dc->dpiY);
+        DeviceFont* font = deviceFont(*pdc, *face, deviceEmFor(*dc, lf, *face), dc->dpiX, dc->dpiY);
         if (!font) return qv::fail(ERROR_NOT_ENOUGH_MEMORY, -1);
         pfo = &font->fo;
       } else {

@@ -150,7 +150,7 @@ const DeviceFace* deviceFaceFor(PrinterDc& pdc, const LOGFONTW& lf) {
   return nullptr;
 }
 
-DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LOGFONTW& lf, int dpiX, int dpiY) {
+DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, int dpiX, int dpiY) {
   for (auto& font : pdc.deviceFonts)
     if (font->face == &face && font->em == em) return font.get();
   try {
@@ -167,7 +167,6 @@ DeviceFont* deviceFont(PrinterDc& pdc, const DeviceFace& face, LONG em, const LO
     const double scale = double(em) / m.fwdUnitsPerEm;
     fo.cxMax = static_cast<ULONG>(std::lround(double(std::max<FWORD>(m.fwdMaxCharInc, 0)) * scale));
     font->xform.set(scale, 0, 0, scale, 0, 0);
-    (void)lf;
     pdc.deviceFonts.push_back(std::move(font));
     return pdc.deviceFonts.back().get();
   } catch (const std::bad_alloc&) {
