@@ -202,6 +202,8 @@ TEST_F(RoutingTest, FrameEscapes) {
       {"15206 no input", 15206, 8, nullptr, 8, 0, 0, 0},
       {"15212 request 13", 15212, 8, in13, 8, 1, 13, 0},
       {"15212 request word not covered", 15212, 5, in13, 5, 0, 0, 0},
+      {"15212 request word just covered", 15212, 6, in13, 6, 1, 13, 0},
+      {"15206 request word just covered", 15206, 2, in8, 2, 1, 8, 2},
       {"15212 request 9", 15212, 8, in9, 8, 0, 0, 0},
   };
   for (const Case& c : cases) {
