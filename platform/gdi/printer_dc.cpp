@@ -20,7 +20,6 @@
 namespace qv::gdi {
 namespace {
 
-
 HDC createPrinterDc(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode, bool info);
 
 // Registers the printer DC with CreateDCW/CreateICW when the platform library loads.
@@ -47,17 +46,20 @@ HMODULE loadDriverModule(const std::u16string& folder, LPCWSTR entry) {
   return path.empty() ? nullptr : LoadLibraryW(path.c_str());
 }
 
-// The driver directory and the printer's driver record (level 3); false with the error set.
+// The printer's driver record (level 3) and the driver directory's folder of its version; false
+// with the error set.
 bool driverRecord(HANDLE printer, std::u16string& directory, std::vector<BYTE>& record) {
   WCHAR folder[MAX_PATH] = {};
   DWORD needed = 0;
   if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
     return false;
-  directory = wideView(folder);
   GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
   if (needed == 0) return false;
   record.assign(needed, 0);
-  return GetPrinterDriverW(printer, nullptr, 3, record.data(), needed, &needed) != FALSE;
+  if (!GetPrinterDriverW(printer, nullptr, 3, record.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(record.data());
+  directory = std::u16string(wideView(folder)) + u"\\" + std::u16string(fromUtf8(std::to_string(info->cVersion)));
+  return true;
 }
 
 // Loads the DLLs, raises CREATEDCPRE and brings up the driver's PDEV; false with the error set.
@@ -66,7 +68,6 @@ bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
   std::vector<BYTE> record;
   if (!driverRecord(pdc.printer, directory, record)) return false;
   auto* driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(record.data());
-  directory += u"\\" + std::u16string(fromUtf8(std::to_string(driverInfo->cVersion)));
   pdc.graphics = loadDriverModule(directory, driverInfo->pDriverPath);
   if (!pdc.graphics) return fail(ERROR_BAD_DRIVER, false);
   if (driverInfo->pConfigFile && *driverInfo->pConfigFile) {
@@ -219,7 +220,6 @@ HMODULE loadInterfaceDll(HANDLE printer) {
   std::vector<BYTE> record;
   if (!driverRecord(printer, directory, record)) return nullptr;
   auto* driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(record.data());
-  directory += u"\\" + std::u16string(fromUtf8(std::to_string(driverInfo->cVersion)));
   HMODULE module = loadDriverModule(directory, driverInfo->pConfigFile);
   return module ? module : fail(ERROR_BAD_DRIVER, HMODULE(nullptr));
 }
