@@ -93,12 +93,20 @@ bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
   if (answer == DOCUMENTEVENT_UNSUPPORTED && pdc.documentEvent) pdc.events = false;
   if (answer > 0 && changed) devmode = changed;
 
+  // From here a failure still raises CREATEDCPOST, without a DC, so the handler can undo its CREATEDCPRE.
+  auto failed = [&](DWORD error) {
+    DEVMODEW* given = const_cast<DEVMODEW*>(devmode);
+    HDC self = pdc.hdc;
+    pdc.hdc = nullptr;
+    pdc.event(DOCUMENTEVENT_CREATEDCPOST, sizeof(given), &given, 0, nullptr);
+    pdc.hdc = self;
+    return fail(error, false);
+  };
   auto enableDriver = reinterpret_cast<EnableDriverProc>(GetProcAddress(pdc.graphics, "DrvEnableDriver"));
-  if (!enableDriver) return fail(ERROR_BAD_DRIVER, false);
-  if (!enableDriver(ENGINE_VERSION, sizeof(pdc.table), &pdc.table)) return fail(ERROR_BAD_DRIVER, false);
+  if (!enableDriver || !enableDriver(ENGINE_VERSION, sizeof(pdc.table), &pdc.table)) return failed(ERROR_BAD_DRIVER);
   pdc.driverEnabled = true;
   Pdev made;
-  if (!openPdev(pdc, devmode, made)) return false;
+  if (!openPdev(pdc, devmode, made)) return failed(GetLastError());
   pdc.hdev = made.hdev, pdc.dhpdev = made.dhpdev;
   pdc.gdiInfo = made.gdiInfo, pdc.devInfo = made.devInfo;
   pdc.devmode = std::move(made.devmode);

@@ -102,6 +102,12 @@ struct PrinterDc : DcExtension {
   }
 
   PFN function(ULONG index) const { return hdev ? engine::deviceFunction(hdev, index) : nullptr; }
+  // A function of DrvEnableDriver's table, with or without a PDEV.
+  PFN tableFunction(ULONG index) const {
+    for (ULONG i = 0; table.pdrvfn && i < table.c; ++i)
+      if (table.pdrvfn[i].iFunc == index) return table.pdrvfn[i].pfn;
+    return nullptr;
+  }
 
   bool deviceCaps(int index, int* value) override;
   void deleting() override {
@@ -120,8 +126,9 @@ struct PrinterDc : DcExtension {
       if (auto disable = reinterpret_cast<DisablePdevProc>(function(INDEX_DrvDisablePDEV))) disable(dhpdev);
       dhpdev = nullptr;
     }
+    // The driver is disabled even when no PDEV of it was ever made.
     if (driverEnabled) {
-      if (auto disable = reinterpret_cast<DisableDriverProc>(function(INDEX_DrvDisableDriver))) disable();
+      if (auto disable = reinterpret_cast<DisableDriverProc>(tableFunction(INDEX_DrvDisableDriver))) disable();
       driverEnabled = false;
     }
     if (hdev) engine::setDeviceDithering(hdev, 0, 0, 0, 0), engine::deleteDevice(hdev), hdev = nullptr;

@@ -70,6 +70,18 @@ TEST_F(PrintDcCaps, CreateDcPreFailureOrSilenceIsHonoured) {
   EXPECT_EQ(log().find("event 2"), std::string::npos);
   EXPECT_EQ(log().find("event 10"), std::string::npos);
 
+  // A driver that cannot make the PDEV fails the creation; the handler still hears CREATEDCPOST, without a DC.
+  writeFile("C:\\printdc_answers.txt", "");
+  writeFile("C:\\printdc_mode.txt", "refuse:pdev");
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(log(), "event 1 Caps Printer dc\n"
+                   "ddi EnableDriver " + std::to_string(0x00030100) + "\n"
+                   "ddi EnablePDEV Caps Printer Caps Printer\n"
+                   "event 2 nodc\n"
+                   "ddi DisableDriver\n");
+  writeFile("C:\\printdc_mode.txt", "");
+
   // A DEVMODE the handler hands back is the one the PDEV is made with.
   writeFile("C:\\printdc_answers.txt", "1 2\n");
   hdc = CreateDCW(nullptr, u"Caps Printer", nullptr, nullptr);
