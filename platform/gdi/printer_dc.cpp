@@ -88,16 +88,20 @@ bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
   std::u16string driverName = driverInfo->pName ? std::u16string(wideView(driverInfo->pName)) : std::u16string();
   DOCEVENT_CREATEDCPRE pre = {driverName.data(), pdc.device.data(), const_cast<DEVMODEW*>(devmode), info};
   DEVMODEW* changed = nullptr;
+  // The DC does not exist yet for CREATEDCPRE, nor for the CREATEDCPOST of a failed creation.
+  const HDC self = pdc.hdc;
+  pdc.hdc = nullptr;
   int answer = pdc.event(DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(changed), &changed);
-  if (answer == DOCUMENTEVENT_FAILURE) return fail(ERROR_INVALID_PARAMETER, false);
+  if (answer == DOCUMENTEVENT_FAILURE) {
+    pdc.hdc = self;
+    return fail(ERROR_INVALID_PARAMETER, false);
+  }
   if (answer == DOCUMENTEVENT_UNSUPPORTED && pdc.documentEvent) pdc.events = false;
   if (answer > 0 && changed) devmode = changed;
 
-  // From here a failure still raises CREATEDCPOST, without a DC, so the handler can undo its CREATEDCPRE.
+  // From here a failure still raises CREATEDCPOST, so the handler can undo its CREATEDCPRE.
   auto failed = [&](DWORD error) {
     DEVMODEW* given = const_cast<DEVMODEW*>(devmode);
-    HDC self = pdc.hdc;
-    pdc.hdc = nullptr;
     pdc.event(DOCUMENTEVENT_CREATEDCPOST, sizeof(given), &given, 0, nullptr);
     pdc.hdc = self;
     return fail(error, false);
@@ -111,6 +115,7 @@ bool bindDriver(PrinterDc& pdc, const DEVMODEW* devmode, bool info) {
   pdc.gdiInfo = made.gdiInfo, pdc.devInfo = made.devInfo;
   pdc.devmode = std::move(made.devmode);
 
+  pdc.hdc = self;
   DEVMODEW* used = pdc.devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(pdc.devmode.data());
   pdc.event(DOCUMENTEVENT_CREATEDCPOST, sizeof(used), &used, 0, nullptr);
   return true;
