@@ -9,6 +9,7 @@
 #include <winspool.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,17 @@ LONG askDriver(HANDLE printer, DOCUMENTPROPERTYHEADER& header) {
   return answer;
 }
 
+// The name of an open printer, for a caller that gave only the handle; empty when it cannot be read.
+std::u16string printerName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> info(needed, 0);
+  if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
+  LPCWSTR name = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName;
+  return name ? std::u16string(qv::wideView(name)) : std::u16string();
+}
+
 }  // namespace
 
 extern "C" {
@@ -49,6 +61,8 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, PDEVM
     if (name.empty()) return qv::fail(ERROR_INVALID_PARAMETER, LONG(-1));
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return qv::fail(ERROR_INVALID_PRINTER_NAME, LONG(-1));
   }
+  // The driver is always told which printer it answers for.
+  if (name.empty()) name = printerName(printer);
 
   // First the size of the driver's DEVMODE, which the output buffer is taken to hold.
   DOCUMENTPROPERTYHEADER header = {};

@@ -186,6 +186,10 @@ TEST_F(PrintDcCaps, DocumentPropertiesReachTheInterfaceDll) {
   HANDLE printer = nullptr;
   ASSERT_TRUE(OpenPrinterW(name, &printer, nullptr));
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0), size);
+  // Given only the handle, the driver still hears the printer's name.
+  writeFile("C:\\printdc.log", "");
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0), size);
+  EXPECT_EQ(log(), "sheets 0 - - Caps Printer\n");
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, DM_OUT_BUFFER), -1);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   ClosePrinter(printer);
