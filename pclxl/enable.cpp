@@ -97,6 +97,18 @@ void deriveState(XlDevice* pDevice) {
   XlInitFramedMode(pDevice);
 }
 
+// Frees a counted device. The last device of the process takes the merged glyph-set cache with it;
+// the count and the release go together under the engine semaphore, which font set-up takes too, so a
+// device being enabled meanwhile either keeps the cache (it is counted first) or builds it anew.
+void destroyDevice(XlDevice* pDevice) {
+  XlOps(pDevice)->Destroy(pDevice, 1);
+  HSEMAPHORE hsem = XlEngineSemaphore();
+  EngAcquireSemaphore(hsem);
+  XlCountDevice(-1);
+  if (XlLiveDeviceCount() == 0) XlDeviceFontCacheRelease();
+  EngReleaseSemaphore(hsem);
+}
+
 }  // namespace
 
 void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns,
@@ -115,8 +127,10 @@ void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG
 
   fillSettings(pDevice, pSource);
   deriveState(pDevice);
+  // Counted before its fonts are set up: a last device disabled meanwhile keeps the merged glyph sets.
+  XlCountDevice(1);
   if (!XlTextStateInit(pDevice, pSource) || !XlJpegSetup(pDevice) || !XlDeviceFontSetup(pDevice)) {
-    XlOps(pDevice)->Destroy(pDevice, 1);
+    destroyDevice(pDevice);
     return nullptr;
   }
   if (XlCfgIntSetting(pInstance, pDevice->pSettings, SET_MACRO_MODE) == 1) XlSoftFontMarkMacro(pDevice);
@@ -126,7 +140,7 @@ void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG
 
   GDIINFO* pGdiInfo = static_cast<GDIINFO*>(PoolAlloc(sizeof(GDIINFO)));
   if (!pGdiInfo) {
-    XlOps(pDevice)->Destroy(pDevice, 1);
+    destroyDevice(pDevice);
     return nullptr;
   }
   XlBuildGdiInfo(pDevice, pGdiInfo);
@@ -135,10 +149,9 @@ void* XlEnablePDEV(const DriverInstance* pInstance, DEVMODEW* pdm, LPWSTR, ULONG
   PoolFree(pGdiInfo);
 
   if (!XlOps(pDevice)->FillDevInfo(pDevice, cjDevInfo, pdi, ulPatternSize)) {
-    XlOps(pDevice)->Destroy(pDevice, 1);
+    destroyDevice(pDevice);
     return nullptr;
   }
-  XlCountDevice(1);
   pDevice->core.ulHTPatternSize = ulPatternSize;
   return XlPdevOf(pDevice);
 }
@@ -154,10 +167,7 @@ void XlDisablePDEV(void* pPdev) {
     return;
   }
   XlSnapshotReleaseAll(pDevice);
-  XlOps(pDevice)->Destroy(pDevice, 1);
-  XlCountDevice(-1);
-  // The last device of the process releases the merged glyph-set cache.
-  if (XlLiveDeviceCount() == 0) XlDeviceFontCacheRelease();
+  destroyDevice(pDevice);
 }
 
 HSURF XlEnableSurface(void* pPdev) {
