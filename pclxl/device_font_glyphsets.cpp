@@ -22,17 +22,22 @@ struct GlyphSetCache {
   ULONG cCapacity;
   XlGlyphSet** ppSets;
 };
-GlyphSetCache g_cache = {0, 0, nullptr};
 XlGlyphSetCacheStats g_stats = {0, 0, 0, 0};
 
-// Holds the engine semaphore for one cache access.
+GlyphSetCache g_cacheStore = {0, 0, nullptr};
+
+// The cache, for every read and write of it: each access is counted, with those made without the
+// engine semaphore, which the tests expect never to happen.
+GlyphSetCache& cache() {
+  ++g_stats.cAccesses;
+  if (!QvEngineSemaphoreHeldByThread(XlEngineSemaphore())) ++g_stats.cUnlockedAccesses;
+  return g_cacheStore;
+}
+
+// Holds the engine semaphore while the cache is used.
 class CacheLock {
  public:
-  CacheLock() : hsem_(XlEngineSemaphore()) {
-    EngAcquireSemaphore(hsem_);
-    ++g_stats.cAccesses;
-    if (!QvEngineSemaphoreHeldByThread(hsem_)) ++g_stats.cUnlockedAccesses;
-  }
+  CacheLock() : hsem_(XlEngineSemaphore()) { EngAcquireSemaphore(hsem_); }
   ~CacheLock() { EngReleaseSemaphore(hsem_); }
   CacheLock(const CacheLock&) = delete;
   CacheLock& operator=(const CacheLock&) = delete;
@@ -67,8 +72,9 @@ const XlGlyphSet* findExact(const XlDeviceFontTable* pTable, DWORD low, DWORD hi
 // The cached merged set of exactly this mask, or NULL.
 const XlGlyphSet* findCached(DWORD low, DWORD high) {
   CacheLock lock;
-  for (ULONG i = 0; i < g_cache.cSets; ++i)
-    if (sameMask(g_cache.ppSets[i], low, high)) return g_cache.ppSets[i];
+  GlyphSetCache& c = cache();
+  for (ULONG i = 0; i < c.cSets; ++i)
+    if (sameMask(c.ppSets[i], low, high)) return c.ppSets[i];
   return nullptr;
 }
 
@@ -245,34 +251,37 @@ WORD XlGlyphSetSymbolSet(const XlGlyphSet* pSet, ULONG iBit) {
 
 const XlGlyphSet* XlCacheAddGlyphSet(XlGlyphSet* pSet) {
   CacheLock lock;
+  GlyphSetCache& c = cache();
   // Another device may have entered the same combination meanwhile: that one is kept.
-  for (ULONG i = 0; i < g_cache.cSets; ++i) {
-    if (!sameMask(g_cache.ppSets[i], pSet->dwMaskLow, pSet->dwMaskHigh)) continue;
+  for (ULONG i = 0; i < c.cSets; ++i) {
+    if (!sameMask(c.ppSets[i], pSet->dwMaskLow, pSet->dwMaskHigh)) continue;
     PoolFree(pSet);
-    return g_cache.ppSets[i];
+    return c.ppSets[i];
   }
-  if (!growList(&g_cache.ppSets, g_cache.cSets, &g_cache.cCapacity)) {
+  if (!growList(&c.ppSets, c.cSets, &c.cCapacity)) {
     PoolFree(pSet);
     return nullptr;
   }
-  g_cache.ppSets[g_cache.cSets++] = pSet;
+  c.ppSets[c.cSets++] = pSet;
   ++g_stats.cMerged;
-  g_stats.cCached = LONG(g_cache.cSets);
+  g_stats.cCached = LONG(c.cSets);
   return pSet;
 }
 
 BOOL XlCacheListGlyphSets(XlDeviceFontTable* pTable) {
   CacheLock lock;
-  for (ULONG i = 0; i < g_cache.cSets; ++i)
-    if (!XlAddKnownGlyphSet(pTable, g_cache.ppSets[i])) return FALSE;
+  GlyphSetCache& c = cache();
+  for (ULONG i = 0; i < c.cSets; ++i)
+    if (!XlAddKnownGlyphSet(pTable, c.ppSets[i])) return FALSE;
   return TRUE;
 }
 
 void XlDeviceFontCacheRelease(void) {
   CacheLock lock;
-  for (ULONG i = 0; i < g_cache.cSets; ++i) PoolFree(g_cache.ppSets[i]);
-  PoolFree(g_cache.ppSets);
-  g_cache = {0, 0, nullptr};
+  GlyphSetCache& c = cache();
+  for (ULONG i = 0; i < c.cSets; ++i) PoolFree(c.ppSets[i]);
+  PoolFree(c.ppSets);
+  c = {0, 0, nullptr};
   g_stats.cCached = 0;
 }
 
